@@ -1,0 +1,2 @@
+// Registry operations and their per-user store; see registry.cpp.
+#pragma once
