@@ -1,0 +1,78 @@
+// The dynamic part of the tray menu: the tree of nodes read from the menu
+// definition file, and its reader.
+//
+// The file is line based. A line runs up to LF; one CR in front of the LF (or
+// at the end of the file) belongs to the line end and is removed, so CR LF and
+// bare LF files read the same. Lines longer than MAX_LINE_LENGTH bytes are cut
+// there and the rest of the line is passed over. The reader never reports and
+// never stops early: what it cannot use it passes over. Branches nested deeper
+// than MAX_BRANCH_DEPTH are flattened into the deepest allowed branch, their
+// END_BRANCH lines still balancing. Items are numbered 0, 1, 2, ... in file
+// order across all branches.
+#pragma once
+
+#include "menu/menu_branch.h"
+#include "menu/menu_node.h"
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+
+class CDynamicMenu {
+public:
+    static constexpr int MAX_LINE_LENGTH = 1023;
+    static constexpr int MAX_BRANCH_DEPTH = 64;
+
+    CDynamicMenu() = default;
+    virtual ~CDynamicMenu();
+    CDynamicMenu(const CDynamicMenu&) = delete;
+    CDynamicMenu& operator=(const CDynamicMenu&) = delete;
+
+    // Deletes every node; the next load numbers its items from 0 again.
+    void Clear();
+
+    // Depth-first pre-order search of every node below the root (or below
+    // pBranch); null when no node carries nIndex. A returned pointer is valid
+    // until the next clear or load.
+    CMenuNode* FindByIndex(int nIndex);
+    CMenuNode* FindInBranch(CMenuBranch* pBranch, int nIndex);
+
+    // Copies of the found node's texts, or "" when no node carries nIndex.
+    std::string GetItemName(int nIndex);
+    std::string GetItemData(int nIndex);
+    std::string GetItemFunction(int nIndex);
+
+    // Clears the tree, then reads the file as bytes. False only when the file
+    // cannot be opened (missing, unreadable or a directory); the tree is then
+    // empty.
+    bool LoadFromFile(const char* pszPath);
+    // Clears the tree, then reads the stream to its end (or its first failed read).
+    void LoadFromStream(std::istream& in);
+
+    // Reads one element into pParent. 1 when an element or a passed-over line
+    // was consumed, 0 at an END_BRANCH line or when no line could be read.
+    int ParseElement(CMenuBranch* pParent, std::istream& in);
+
+    // Byte-wise upper case: only a to z change.
+    static std::string ToUpperCopy(std::string str);
+
+    CMenuBranch m_Root;
+    // The index last given to an item; -1 when none since the last clear.
+    int32_t m_nNextIndex = -1;
+
+private:
+    bool ReadLine(std::istream& in);
+    std::string_view Line() const { return {m_szLine, m_nLineLength}; }
+    int ParseBranch(CMenuBranch* pParent, std::istream& in);
+    int ParseItem(CMenuBranch* pParent, std::istream& in);
+
+    // Room for the longest kept line, a CR and one more byte that tells an
+    // over-long line apart.
+    char m_szLine[MAX_LINE_LENGTH + 3] = {};
+    size_t m_nLineLength = 0;
+    // Open branches below the parent that the outermost ParseElement was given.
+    int m_nDepth = 0;
+    // Branches opened beyond MAX_BRANCH_DEPTH whose END_BRANCH is still to come.
+    int m_nFlattened = 0;
+};

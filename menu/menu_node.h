@@ -1,0 +1,44 @@
+// One node of the dynamic menu tree: a command item or a separator line, and
+// the base of branches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Values of CMenuNode::m_nKind.
+enum : int32_t {
+    NODE_ITEM = 0,
+    NODE_BRANCH = 1,
+    NODE_SEPARATOR = 2,
+};
+
+class CMenuNode {
+public:
+    CMenuNode() = default;
+    virtual void Clear();
+    virtual ~CMenuNode() = default;
+
+    // A node is owned by exactly one branch; copying one would duplicate ownership.
+    CMenuNode(const CMenuNode&) = delete;
+    CMenuNode& operator=(const CMenuNode&) = delete;
+
+    std::string GetName() const { return m_strName; }
+    std::string GetData() const { return m_strData; }
+    std::string GetFunction() const { return m_strFunction; }
+    void SetName(std::string strName) { m_strName = std::move(strName); }
+    void SetData(std::string strData) { m_strData = std::move(strData); }
+    void SetFunction(std::string strFunction) { m_strFunction = std::move(strFunction); }
+
+    int32_t m_nKind = NODE_ITEM;
+
+protected:
+    std::string m_strName = "NONE";
+
+public:
+    // Item number in file order; -1 for separators, branches and the root.
+    int32_t m_nIndex = -1;
+
+protected:
+    std::string m_strData = "NONE";
+    std::string m_strFunction = "NONE";
+};

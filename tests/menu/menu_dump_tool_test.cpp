@@ -1,0 +1,77 @@
+// The dump tool as a user runs it, and the escaping its output relies on.
+#include "temp_file.h"
+#include "tools/menu_dump/menu_dumper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+using namespace std::string_literals;
+
+namespace {
+
+struct RunResult {
+    int nExit = -1;
+    std::string out;
+};
+
+// Runs the tool with its standard error folded into the output.
+RunResult RunDump(const std::string& strArgs) {
+    RunResult result;
+    std::string command = std::string("'") + KESTRO_MENU_DUMP + "' " + strArgs + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+        result.out.append(buf, n);
+    int status = pclose(pipe);
+    result.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+} // namespace
+
+TEST(MenuDumpTool, PrintsTheTreeOfAFile) {
+    TempFile file("ITEM a\tb\r\nCOMMENT \"q\" \\\r\nSEPARATOR\r\n");
+    RunResult r = RunDump(std::string("'") + file.Path() + "'");
+    EXPECT_EQ(r.nExit, 0);
+    EXPECT_EQ(r.out, "ITEM 0 name=\"a\\tb\" data=\"\\\"q\\\" \\\\\" function=\"NONE\"\n"
+                     "next index 0\n");
+}
+
+TEST(MenuDumpTool, FailsWithAMessage) {
+    struct Case {
+        const char* args;
+        int nExit;
+        const char* message;
+    } cases[] = {
+        {"/nonexistent/menu.dat", 1, "kestro-menu-dump: cannot open /nonexistent/menu.dat\n"},
+        {"", 2, "usage: kestro-menu-dump FILE\n"},
+        {"a b", 2, "usage: kestro-menu-dump FILE\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult r = RunDump(c.args);
+        EXPECT_EQ(r.nExit, c.nExit);
+        EXPECT_EQ(r.out, c.message);
+    }
+}
+
+TEST(MenuDumper, EscapesEveryUnprintableByte) {
+    struct Case {
+        std::string text;
+        const char* escaped;
+    } cases[] = {
+        {"plain text ~", "plain text ~"},
+        {"\r\n\t\0"s, "\\r\\n\\t\\0"},
+        {"\"\\", "\\\"\\\\"},
+        {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
+        {"\xc3\xa9\xff", "\\xC3\\xA9\\xFF"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMenuDumper::Escape(c.text), c.escaped);
+}
