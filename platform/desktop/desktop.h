@@ -1,0 +1,223 @@
+// The seam between the platform and what a person sees and does. The
+// platform keeps the model of everything and calls a desktop only to present
+// it and to wait; a desktop reports a person's input back through the calls
+// of desktop_input.h, never by calling program code. No call here may block
+// in a private loop: a modal thing is shown at once and its answer comes back
+// later, while the platform waits for it in its own nested loop.
+#pragma once
+
+#include "platform/winapi/types.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Names one modal thing (a popup, a message box, a common dialog) from the
+// moment the platform shows it until its answer comes back.
+enum class KDesktopToken : std::uint32_t {};
+
+// A point in time in milliseconds of the desktop's clock; kForever never comes.
+using KTime = std::uint64_t;
+inline constexpr KTime kForever = ~KTime{0};
+
+enum class KWaitResult {
+    kWoken,         // input arrived or Wake() was called
+    kTimedOut,      // the deadline passed
+    kNothingToCome, // nothing can ever arrive: the person is gone (headless script ran out)
+};
+
+// One icon of the notification area as the platform holds it.
+struct KIconView {
+    HWND hwnd;
+    UINT id = 0;
+    HICON icon;
+    std::string tip;
+};
+
+// A popup as it stood when tracking began: the platform owns the real menu,
+// which may change or die while the snapshot is shown.
+struct KMenuEntryView {
+    enum class Kind { kString, kSeparator, kPopup };
+    Kind kind = Kind::kString;
+    UINT id = 0; // command id of a string entry
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    bool isDefault = false;
+    HBITMAP bmpUnchecked;                 // picture in the check-mark place, when not checked
+    HBITMAP bmpChecked;                   // ... and when checked
+    std::vector<KMenuEntryView> children; // the submenu of a popup entry
+};
+
+struct KPopupRequest {
+    HWND owner;
+    POINT at;
+    UINT flags = 0; // TPM_ flags
+    std::vector<KMenuEntryView> entries;
+};
+
+struct KMessageBoxRequest {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT style = 0; // MB_ flags
+};
+
+enum class KCommonDialogKind { kFileOpen, kFileSave, kFont, kColor, kPrint };
+
+struct KFileFilter {
+    std::string description;
+    std::string pattern; // patterns separated by ';'
+};
+
+// A font as the font dialog shows and returns it (the fields of a logical font).
+struct KFontChoice {
+    LONG height = 0;
+    LONG width = 0;
+    LONG escapement = 0;
+    LONG orientation = 0;
+    LONG weight = 0;
+    BYTE italic = 0;
+    BYTE underline = 0;
+    BYTE strikeOut = 0;
+    BYTE charSet = 0;
+    BYTE outPrecision = 0;
+    BYTE clipPrecision = 0;
+    BYTE quality = 0;
+    BYTE pitchAndFamily = 0;
+    std::string faceName;
+    int pointSize = 0; // in tenths of a point
+    COLORREF color = 0;
+};
+
+struct KPrintChoice {
+    WORD copies = 1;
+    WORD fromPage = 0;
+    WORD toPage = 0;
+    WORD minPage = 0;
+    WORD maxPage = 0;
+    DWORD flags = 0; // PD_ flags as chosen
+    std::string printer;
+};
+
+// One request for every common dialog; only the fields of its kind are used.
+struct KCommonDialogRequest {
+    KCommonDialogKind kind = KCommonDialogKind::kFileOpen;
+    HWND owner;
+    DWORD flags = 0; // OFN_, CF_, CC_ or PD_ flags
+    std::string title;
+    // file open and save
+    std::vector<KFileFilter> filters;
+    int filterIndex = 1; // 1-based, as the platform counts
+    std::string fileName;
+    std::string initialDir;
+    std::string defaultExt;
+    // font
+    KFontChoice font;
+    // colour
+    COLORREF color = 0;
+    std::array<COLORREF, 16> customColors{};
+    // print
+    KPrintChoice print;
+};
+
+// The answer to a modal thing. code: for a popup the chosen command id, 0 when
+// dismissed; for a message box the button (IDOK...), 0 when closed without
+// one; for a common dialog IDOK or IDCANCEL, with the choice in its fields.
+struct KModalAnswer {
+    int code = 0;
+    std::string path;
+    int filterIndex = 1;
+    KFontChoice font;
+    COLORREF color = 0;
+    std::array<COLORREF, 16> customColors{};
+    KPrintChoice print;
+};
+
+// A dialog window and its controls as the dialog manager presents them.
+// Rectangles are in dialog units, as in the template.
+struct KControlView {
+    HWND hwnd;
+    int id = 0;
+    std::string className;
+    std::string text;
+    DWORD style = 0;
+    RECT rect;
+};
+
+struct KDialogView {
+    HWND hwnd;
+    std::string caption;
+    DWORD style = 0;
+    RECT rect;
+    std::string fontName;
+    int fontSize = 0;
+    bool modal = false;
+    std::vector<KControlView> controls;
+};
+
+// What a person does to a dialog. The platform turns each into the messages
+// that input makes: a focus move, keystrokes (WM_CHAR) into a control, a
+// button press (focus, then BM_CLICK), or a key (WM_KEYDOWN/WM_KEYUP) to the
+// focused window.
+struct KDialogInput {
+    enum class Kind {
+        kFocus,   // move the focus to control `id`
+        kType,    // type `text` into control `id` where its caret stands
+        kReplace, // replace the text of control `id` by typing `text`
+        kPress,   // press button `id`
+        kKey,     // press virtual key `key` (VK_RETURN, VK_ESCAPE, VK_TAB)
+    };
+    Kind kind = Kind::kFocus;
+    int id = 0;
+    std::string text;
+    UINT key = 0;
+};
+
+class KDesktop {
+public:
+    virtual ~KDesktop() = default;
+
+    // The clock, in milliseconds; steady, never going back.
+    virtual KTime Now() = 0;
+    // Waits until input arrives, Wake() is called or the clock reaches `until`.
+    virtual KWaitResult Wait(KTime until) = 0;
+    virtual void Wake() = 0;
+
+    // Facts about the desktop.
+    virtual POINT CursorPos() = 0;
+    virtual int LogPixelsX() = 0;
+    virtual int LogPixelsY() = 0;
+    virtual DWORD Version() = 0;        // in GetVersion's layout
+    virtual bool TimersAvailable() = 0; // false: SetTimer fails for want of resources
+
+    // The notification area. IconAdded returns false when there is none.
+    virtual bool IconAdded(const KIconView& icon) = 0;
+    virtual void IconModified(const KIconView& icon) = 0;
+    virtual void IconRemoved(HWND hwnd, UINT id) = 0;
+
+    // Modal things: shown at once, answered later through KInputAnswer with
+    // the same token. CloseModal takes one away unanswered (the program quits).
+    virtual void ShowPopup(KDesktopToken token, const KPopupRequest& request) = 0;
+    virtual void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) = 0;
+    virtual void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) = 0;
+    virtual void CloseModal(KDesktopToken token) = 0;
+
+    // Dialogs and their controls. Input comes back through KInputDialog.
+    virtual void DialogShown(const KDialogView& dialog) = 0;
+    virtual void DialogHidden(HWND dialog) = 0;
+
+    // Changes to any window; a desktop passes over the windows it does not show.
+    virtual void WindowTextChanged(HWND hwnd, const std::string& text) = 0;
+    virtual void WindowEnabledChanged(HWND hwnd, bool enabled) = 0;
+    virtual void WindowVisibleChanged(HWND hwnd, bool visible) = 0;
+    virtual void FocusChanged(HWND focus) = 0;
+    virtual void WindowDestroyed(HWND hwnd) = 0;
+};
+
+// The process-wide current desktop: a headless one until another is installed.
+KDesktop& KCurrentDesktop();
+// Installs `desktop` (not owned; it must outlive its use); nullptr puts the
+// built-in headless desktop back.
+void KSetCurrentDesktop(KDesktop* desktop);

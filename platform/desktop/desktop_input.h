@@ -1,0 +1,21 @@
+// How a desktop reports a person's input. Each call only queues the input
+// and wakes the desktop's wait; the platform's loop takes one input at a time,
+// when no posted message is waiting, and turns it into messages. So a desktop
+// may call these from anywhere on the user-interface thread, also inside Wait.
+#pragma once
+
+#include "platform/desktop/desktop.h"
+
+// A mouse message (WM_RBUTTONUP...) on an icon of the notification area:
+// posted to the icon's window as its callback message.
+void KInputIconMouse(HWND hwnd, UINT id, UINT mouseMessage);
+
+// The taskbar was re-created: the notification area is empty and every
+// top-level window is told with the registered "TaskbarCreated" message.
+void KInputTaskbarRecreated();
+
+// The answer to the modal thing shown with `token`.
+void KInputAnswer(KDesktopToken token, const KModalAnswer& answer);
+
+// Input to a dialog window's controls.
+void KInputDialog(HWND dialog, const KDialogInput& input);

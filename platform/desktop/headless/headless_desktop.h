@@ -1,0 +1,187 @@
+// The headless desktop: the test bench of the whole program. A virtual
+// clock, a notification area you can click, scripted answers for whatever
+// modal thing appears next (and a recorded dismissal when none is scripted,
+// so a test never hangs), a record of everything shown, and switches that
+// make things fail. Its Wait never blocks: a person answers when the program
+// waits, and when nothing more can come it says so.
+#pragma once
+
+#include "platform/desktop/desktop.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One step of a scripted dialog session.
+struct KDialogStep {
+    KDialogInput input;
+
+    static KDialogStep Focus(int id);
+    static KDialogStep Type(int id, std::string text);
+    static KDialogStep Replace(int id, std::string text);
+    static KDialogStep Press(int id);
+    static KDialogStep Enter();
+    static KDialogStep Escape();
+    static KDialogStep Tab();
+};
+
+struct KShownPopup {
+    KPopupRequest request;
+    UINT chosen = 0;        // 0: dismissed
+    bool byDefault = false; // no answer was scripted
+};
+
+struct KShownMessageBox {
+    KMessageBoxRequest request;
+    int answer = 0;
+    bool byDefault = false;
+};
+
+struct KShownDialog {
+    KDialogView view;       // kept up to date with control texts while shown
+    bool byDefault = false; // no steps were scripted: it was sent Escape
+    bool open = true;
+};
+
+struct KShownCommonDialog {
+    KCommonDialogRequest request;
+    KModalAnswer answer;
+    bool byDefault = false;
+};
+
+struct KIconEvent {
+    enum class Kind { kAdded, kModified, kRemoved, kTaskbarRecreated };
+    Kind kind = Kind::kAdded;
+    KIconView icon;
+};
+
+class KHeadlessDesktop : public KDesktop {
+public:
+    KHeadlessDesktop() = default;
+    // Puts the built-in desktop back when this one is current.
+    ~KHeadlessDesktop() override;
+    KHeadlessDesktop(const KHeadlessDesktop&) = delete;
+    KHeadlessDesktop& operator=(const KHeadlessDesktop&) = delete;
+
+    // Makes this the current desktop over a fresh platform: no windows,
+    // menus, timers, queued messages or icons from an earlier session.
+    void Install();
+
+    // The message loop of a test: dispatches until nothing is posted and no
+    // timer is due at the current time. Returns false once WM_QUIT was seen.
+    bool PumpUntilIdle();
+    bool QuitSeen() const { return m_quitSeen; }
+    int QuitCode() const { return m_quitCode; }
+
+    // The virtual clock. Advance moves it in steps from one timer deadline to
+    // the next, pumping at each, so every tick fires; AdvanceClock only moves it.
+    void Advance(KTime ms);
+    void AdvanceClock(KTime ms) { m_now += ms; }
+
+    // The notification area.
+    void RightClickIcon(HWND hwnd, UINT id);
+    void DoubleClickIcon(HWND hwnd, UINT id);
+    void MouseOnIcon(HWND hwnd, UINT id, UINT mouseMessage);
+    void RecreateTaskbar();
+    const std::vector<KIconView>& Icons() const { return m_icons; }
+    const KIconView* FindIcon(HWND hwnd, UINT id) const;
+    const std::vector<KIconEvent>& IconEvents() const { return m_iconEvents; }
+
+    // Scripted answers, each used by the next modal thing of its kind, in
+    // order. `afterMs` lets the clock run that long before the answer comes.
+    void ChoosePopupEntry(std::string text, KTime afterMs = 0); // '&' may be left out
+    void ChoosePopupId(UINT id, KTime afterMs = 0);
+    void DismissPopup(KTime afterMs = 0);
+    void AnswerMessageBox(int button, KTime afterMs = 0);
+    void ScriptDialog(std::vector<KDialogStep> steps);
+    void AnswerCommonDialog(KModalAnswer answer, KTime afterMs = 0);
+    void ChooseFile(std::string path);
+    void ChooseFont(KFontChoice font);
+    void ChooseColor(COLORREF color);
+    void ConfirmPrint();
+    void CancelCommonDialog();
+
+    // The record.
+    const std::vector<KShownPopup>& Popups() const { return m_popups; }
+    const std::vector<KShownMessageBox>& MessageBoxes() const { return m_messageBoxes; }
+    const std::vector<KShownDialog>& Dialogs() const { return m_dialogs; }
+    const std::vector<KShownCommonDialog>& CommonDialogs() const { return m_commonDialogs; }
+    int TimesRanOutOfInput() const { return m_ranOut; }
+
+    // Switches.
+    void SetNotifyAreaAvailable(bool available) { m_notifyArea = available; }
+    void SetVersion(DWORD version) { m_version = version; }
+    void SetTimersAvailable(bool available) { m_timers = available; }
+    void SetLogPixels(int dpi) { m_dpi = dpi; }
+    void SetCursorPos(POINT pt) { m_cursor = pt; }
+
+    // KDesktop
+    KTime Now() override { return m_now; }
+    KWaitResult Wait(KTime until) override;
+    void Wake() override {}
+    POINT CursorPos() override { return m_cursor; }
+    int LogPixelsX() override { return m_dpi; }
+    int LogPixelsY() override { return m_dpi; }
+    DWORD Version() override { return m_version; }
+    bool TimersAvailable() override { return m_timers; }
+    bool IconAdded(const KIconView& icon) override;
+    void IconModified(const KIconView& icon) override;
+    void IconRemoved(HWND hwnd, UINT id) override;
+    void ShowPopup(KDesktopToken token, const KPopupRequest& request) override;
+    void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) override;
+    void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) override;
+    void CloseModal(KDesktopToken token) override;
+    void DialogShown(const KDialogView& dialog) override;
+    void DialogHidden(HWND dialog) override;
+    void WindowTextChanged(HWND hwnd, const std::string& text) override;
+    void WindowEnabledChanged(HWND, bool) override {}
+    void WindowVisibleChanged(HWND, bool) override {}
+    void FocusChanged(HWND) override {}
+    void WindowDestroyed(HWND hwnd) override;
+
+private:
+    struct ScriptedAnswer {
+        KModalAnswer answer;
+        std::optional<std::string> entryText; // popups chosen by text
+        KTime afterMs = 0;
+    };
+    // An open modal thing, innermost last.
+    struct OpenModal {
+        bool isDialog = false;
+        KDesktopToken token{};
+        HWND dialog;
+        KModalAnswer answer;
+        KTime answerAt = 0;
+        std::deque<KDialogStep> steps;
+        bool escapeSent = false;
+    };
+
+    void OpenTokenModal(KDesktopToken token, std::deque<ScriptedAnswer>& script,
+                        const KModalAnswer& fallback, bool& byDefault, KModalAnswer& recorded);
+    bool FeedInnermost();
+
+    KTime m_now = 0;
+    POINT m_cursor{100, 100};
+    int m_dpi = 96;
+    DWORD m_version = 0x05650004; // 4.0, build 1381
+    bool m_timers = true;
+    bool m_notifyArea = true;
+    bool m_quitSeen = false;
+    int m_quitCode = 0;
+    int m_ranOut = 0;
+
+    std::vector<KIconView> m_icons;
+    std::vector<KIconEvent> m_iconEvents;
+
+    std::deque<ScriptedAnswer> m_popupScript;
+    std::deque<ScriptedAnswer> m_boxScript;
+    std::deque<ScriptedAnswer> m_commonScript;
+    std::deque<std::vector<KDialogStep>> m_dialogScript;
+    std::vector<OpenModal> m_open;
+
+    std::vector<KShownPopup> m_popups;
+    std::vector<KShownMessageBox> m_messageBoxes;
+    std::vector<KShownDialog> m_dialogs;
+    std::vector<KShownCommonDialog> m_commonDialogs;
+};
