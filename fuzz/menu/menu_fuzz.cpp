@@ -1,0 +1,82 @@
+// Feeds arbitrary bytes to the definition-file reader and checks that the tree
+// it leaves is whole: items numbered 0..n-1 in pre-order, every other node -1,
+// kinds valid, branches no deeper than the bound, the next index n-1, and the
+// same bytes read again give the same tree.
+#include "menu/dynamic_menu.h"
+#include "tools/menu_dump/menu_dumper.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool bOk) {
+    if (!bOk)
+        std::abort();
+}
+
+void CheckTree(const CDynamicMenu& menu) {
+    struct Open {
+        const CMenuBranch* pBranch;
+        size_t nNext;
+    };
+    std::vector<Open> open{{&menu.m_Root, 0}};
+    int32_t nItems = 0;
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.nNext == top.pBranch->m_Children.size()) {
+            open.pop_back();
+            continue;
+        }
+        const CMenuNode* pNode = top.pBranch->m_Children[top.nNext++];
+        Check(pNode != nullptr);
+        for (const std::string& text : {pNode->GetName(), pNode->GetData(), pNode->GetFunction()}) {
+            Check(text.size() <= CDynamicMenu::MAX_LINE_LENGTH);
+            Check(text.find('\n') == std::string::npos);
+        }
+        switch (pNode->m_nKind) {
+        case NODE_ITEM:
+            Check(pNode->m_nIndex == nItems++);
+            Check(dynamic_cast<const CMenuBranch*>(pNode) == nullptr);
+            Check(CDynamicMenu::ToUpperCopy(pNode->GetFunction()) == pNode->GetFunction());
+            break;
+        case NODE_SEPARATOR:
+            Check(pNode->m_nIndex == -1);
+            Check(pNode->GetName() == "NONE" && pNode->GetData() == "NONE");
+            break;
+        case NODE_BRANCH: {
+            Check(pNode->m_nIndex == -1);
+            auto* pBranch = dynamic_cast<const CMenuBranch*>(pNode);
+            Check(pBranch != nullptr);
+            Check(open.size() < CDynamicMenu::MAX_BRANCH_DEPTH + 1);
+            open.push_back({pBranch, 0});
+            break;
+        }
+        default:
+            Check(false);
+        }
+    }
+    Check(menu.m_nNextIndex == nItems - 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    CDynamicMenu menu;
+    std::istringstream first(bytes);
+    menu.LoadFromStream(first);
+    CheckTree(menu);
+    std::string dump = CMenuDumper::Dump(menu);
+    if (menu.m_nNextIndex >= 0)
+        Check(menu.FindByIndex(menu.m_nNextIndex) != nullptr);
+    Check(menu.FindByIndex(menu.m_nNextIndex + 1) == nullptr);
+
+    std::istringstream again(bytes);
+    menu.LoadFromStream(again);
+    Check(CMenuDumper::Dump(menu) == dump);
+    return 0;
+}
