@@ -27,6 +27,9 @@ struct KIconInfo {
 
 namespace kgdi {
 
+// A new bitmap holding the image; NULL when the table is full.
+HBITMAP CreateBitmap(KImage image);
+
 // nullptr for a handle that is not a live bitmap / icon.
 const KImage* BitmapImage(HBITMAP bitmap);
 const KIconInfo* IconInfo(HICON icon);

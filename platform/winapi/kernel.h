@@ -31,7 +31,8 @@ using SIZE_T = std::size_t;
 // Inserts %1..%99 take strings, or numbers with !d! !u! !x! !X! !c! !s!; they
 // come from Arguments (a va_list*) or, with ARGUMENT_ARRAY, from a DWORD_PTR
 // array. Escapes: %0 ends the text, %n CR LF, %r CR, %t tab, %b space,
-// %% %. %! the character itself. With ALLOCATE_BUFFER, lpBuffer is really an
+// %% %. %! the character itself; the width bits are not used. With
+// IGNORE_INSERTS the text is copied unchanged. With ALLOCATE_BUFFER, lpBuffer is really an
 // LPSTR* that receives a LocalAlloc'ed text the caller frees with LocalFree.
 // Returns the length of the text without its NUL, or 0 and the last error
 // (ERROR_MR_MID_NOT_FOUND for an unknown code, ERROR_INSUFFICIENT_BUFFER when
@@ -62,7 +63,6 @@ int MulDiv(int nNumber, int nNumerator, int nDenominator);
 // terminates (when iMaxLength > 0); it returns lpString1.
 int lstrlenA(LPCSTR lpString);
 LPSTR lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
-int lstrcmpA(LPCSTR lpString1, LPCSTR lpString2);
 
 // NULL gives the program's module (the one registered with
 // kres::RegisterProgramModule); any name gives NULL and ERROR_MOD_NOT_FOUND.

@@ -69,7 +69,11 @@ const Dialog* FindDialog(HINSTANCE instance, LPCSTR name);
 // is a block number as above.
 HINSTANCE FindModuleHolding(LPCSTR name, LPCSTR type);
 
-// The module's tables, or nullptr for an unknown instance.
+// The program's module (RegisterProgramModule), or NULL before it is registered.
+HINSTANCE ProgramModule();
+
+// The module's tables (a null instance: the program's), or nullptr for an
+// unknown instance.
 const Module* ModuleOf(HINSTANCE instance);
 
 } // namespace kres
