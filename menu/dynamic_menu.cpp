@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,13 @@ std::string ItemName(std::string_view line) {
     if (space == std::string_view::npos)
         return std::string(line);
     return std::string(line.substr(space + 1));
+}
+
+// The parent owns the node only once it is listed; until then the caller's
+// pointer releases it should the list fail to grow.
+void Append(CMenuBranch* pParent, std::unique_ptr<CMenuNode> pNode) {
+    pParent->m_Children.push_back(pNode.get());
+    pNode.release();
 }
 
 } // namespace
@@ -147,15 +155,15 @@ void CDynamicMenu::LoadFromStream(std::istream& in) {
 }
 
 int CDynamicMenu::ParseElement(CMenuBranch* pParent, std::istream& in) {
-    if (!ReadLine(in))
+    if (!pParent || !ReadLine(in))
         return 0;
     std::string_view line = Line();
     if (Contains(line, kComment1) || Contains(line, kComment2))
         return 1;
     if (Contains(line, kSeparator)) {
-        auto* pNode = new CMenuNode;
+        auto pNode = std::make_unique<CMenuNode>();
         pNode->m_nKind = NODE_SEPARATOR;
-        pParent->m_Children.push_back(pNode);
+        Append(pParent, std::move(pNode));
         return 1;
     }
     if (Contains(line, kBeginBranch))
@@ -182,14 +190,14 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, std::istream& in) {
         ++m_nFlattened;
         return 1;
     }
-    auto* pBranch = new CMenuBranch;
+    auto pBranch = std::make_unique<CMenuBranch>();
     if (Contains(Line(), kBranchName))
         pBranch->SetName(KeywordValue(Line(), kBranchName));
     ++m_nDepth;
-    while (ParseElement(pBranch, in) != 0) {
+    while (ParseElement(pBranch.get(), in) != 0) {
     }
     --m_nDepth;
-    pParent->m_Children.push_back(pBranch);
+    Append(pParent, std::move(pBranch));
     return 1;
 }
 
@@ -199,30 +207,29 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, std::istream& in) {
     std::string strName = ItemName(Line());
     std::string strData = "NONE";
     std::string strFunction = "NONE";
-    if (!ReadLine(in))
-        m_nLineLength = 0;
+    ReadLine(in);
     if (Contains(Line(), kComment)) {
         strData = KeywordValue(Line(), kComment);
-        if (!ReadLine(in))
-            m_nLineLength = 0;
+        ReadLine(in);
     }
     if (Contains(Line(), kFunction))
         strFunction = ToUpperCopy(KeywordValue(Line(), kFunction));
 
     ++m_nNextIndex;
-    auto* pNode = new CMenuNode;
+    auto pNode = std::make_unique<CMenuNode>();
     pNode->SetName(std::move(strName));
     pNode->SetData(std::move(strData));
     pNode->m_nIndex = m_nNextIndex;
     pNode->SetFunction(std::move(strFunction));
-    pParent->m_Children.push_back(pNode);
+    Append(pParent, std::move(pNode));
     return 1;
 }
 
 // Reads the bytes up to the next LF into m_szLine, without the LF and without
 // one CR in front of it (or in front of the end of the file). A longer line
 // keeps its first MAX_LINE_LENGTH bytes; the rest is passed over without
-// being held, however long it is. False when no line could be read.
+// being held, however long it is. False, with Line() empty, when no line
+// could be read.
 bool CDynamicMenu::ReadLine(std::istream& in) {
     m_nLineLength = 0;
     in.getline(m_szLine, sizeof m_szLine);
