@@ -1,0 +1,180 @@
+#include "platform/classlib/cmenu.h"
+
+#include "platform/classlib/afx_functions.h"
+#include "platform/classlib/cbitmap.h"
+#include "platform/classlib/cwnd.h"
+#include "platform/winapi/resources.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+// Never destroyed, so static menu objects can still unbind at exit.
+std::unordered_map<HMENU, CMenu*>& PermanentMap() {
+    static auto* map = new std::unordered_map<HMENU, CMenu*>;
+    return *map;
+}
+
+std::unordered_map<HMENU, std::unique_ptr<CMenu>>& TemporaryMap() {
+    static auto* map = new std::unordered_map<HMENU, std::unique_ptr<CMenu>>;
+    return *map;
+}
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CMenu, CObject)
+
+CMenu::~CMenu() {
+    DestroyMenu();
+}
+
+BOOL CMenu::CreateMenu() {
+    return Attach(::CreateMenu());
+}
+
+BOOL CMenu::CreatePopupMenu() {
+    return Attach(::CreatePopupMenu());
+}
+
+BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName) {
+    const HINSTANCE hInst = AfxFindResourceHandle(lpszResourceName, RT_MENU);
+    return Attach(::LoadMenuA(hInst, lpszResourceName));
+}
+
+BOOL CMenu::LoadMenu(UINT nIDResource) {
+    return LoadMenu(MAKEINTRESOURCE(nIDResource));
+}
+
+BOOL CMenu::DestroyMenu() {
+    if (!m_hMenu) {
+        return FALSE;
+    }
+    return ::DestroyMenu(Detach());
+}
+
+BOOL CMenu::Attach(HMENU hMenu) {
+    if (!hMenu || m_hMenu) {
+        return FALSE;
+    }
+    auto& map = PermanentMap();
+    if (map.count(hMenu)) {
+        return FALSE;
+    }
+    map[hMenu] = this;
+    m_hMenu = hMenu;
+    return TRUE;
+}
+
+HMENU CMenu::Detach() {
+    const HMENU hMenu = m_hMenu;
+    if (hMenu) {
+        auto& map = PermanentMap();
+        auto it = map.find(hMenu);
+        if (it != map.end() && it->second == this) {
+            map.erase(it);
+        }
+    }
+    m_hMenu = HMENU();
+    return hMenu;
+}
+
+CMenu* CMenu::FromHandle(HMENU hMenu) {
+    if (!hMenu) {
+        return nullptr;
+    }
+    auto& map = PermanentMap();
+    if (auto it = map.find(hMenu); it != map.end()) {
+        return it->second;
+    }
+    auto& slot = TemporaryMap()[hMenu];
+    if (!slot) {
+        slot = std::make_unique<CMenu>();
+        slot->m_hMenu = hMenu; // not in the permanent map: never destroyed by us
+    }
+    return slot.get();
+}
+
+void CMenu::DeleteTempMap() {
+    auto& temps = TemporaryMap();
+    for (auto& [hMenu, pMenu] : temps) {
+        pMenu->m_hMenu = HMENU();
+    }
+    temps.clear();
+}
+
+BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
+    return ::AppendMenuA(m_hMenu, nFlags, nIDNewItem, lpszNewItem);
+}
+
+BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {
+    return ::InsertMenuA(m_hMenu, nPosition, nFlags, nIDNewItem, lpszNewItem);
+}
+
+BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags) {
+    return ::RemoveMenu(m_hMenu, nPosition, nFlags);
+}
+
+BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags) {
+    return ::DeleteMenu(m_hMenu, nPosition, nFlags);
+}
+
+UINT CMenu::EnableMenuItem(UINT nIDEnableItem, UINT nEnable) {
+    return static_cast<UINT>(::EnableMenuItem(m_hMenu, nIDEnableItem, nEnable));
+}
+
+UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
+    return static_cast<UINT>(::CheckMenuItem(m_hMenu, nIDCheckItem, nCheck));
+}
+
+BOOL CMenu::SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap* pBmpUnchecked,
+                               const CBitmap* pBmpChecked) {
+    return ::SetMenuItemBitmaps(m_hMenu, nPosition, nFlags,
+                                pBmpUnchecked ? static_cast<HBITMAP>(*pBmpUnchecked) : HBITMAP(),
+                                pBmpChecked ? static_cast<HBITMAP>(*pBmpChecked) : HBITMAP());
+}
+
+BOOL CMenu::SetDefaultItem(UINT uItem, BOOL fByPos) {
+    return ::SetMenuDefaultItem(m_hMenu, uItem, static_cast<UINT>(fByPos));
+}
+
+UINT CMenu::GetDefaultItem(UINT gmdiFlags, BOOL fByPos) {
+    return ::GetMenuDefaultItem(m_hMenu, static_cast<UINT>(fByPos), gmdiFlags);
+}
+
+UINT CMenu::GetMenuItemCount() const {
+    return static_cast<UINT>(::GetMenuItemCount(m_hMenu));
+}
+
+UINT CMenu::GetMenuItemID(int nPos) const {
+    return ::GetMenuItemID(m_hMenu, nPos);
+}
+
+UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
+    return ::GetMenuState(m_hMenu, nID, nFlags);
+}
+
+int CMenu::GetMenuString(UINT nIDItem, LPTSTR lpString, int nMaxCount, UINT nFlags) const {
+    return ::GetMenuStringA(m_hMenu, nIDItem, lpString, nMaxCount, nFlags);
+}
+
+int CMenu::GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const {
+    // With no buffer the platform gives the length of the text.
+    const int nLen = ::GetMenuStringA(m_hMenu, nIDItem, nullptr, 0, nFlags);
+    if (nLen <= 0) {
+        rString.Empty();
+        return 0;
+    }
+    const int nCopied =
+        ::GetMenuStringA(m_hMenu, nIDItem, rString.GetBufferSetLength(nLen), nLen + 1, nFlags);
+    rString.ReleaseBuffer();
+    return nCopied;
+}
+
+CMenu* CMenu::GetSubMenu(int nPos) const {
+    return FromHandle(::GetSubMenu(m_hMenu, nPos));
+}
+
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect) {
+    return ::TrackPopupMenu(m_hMenu, nFlags, x, y, 0, pWnd ? pWnd->m_hWnd : HWND(), lpRect);
+}
