@@ -1,0 +1,323 @@
+// The registry calls over the user's settings store. An open key is a path
+// and the rights it was opened with; every call reads the store afresh, so
+// two copies of the program see each other's changes.
+#include "platform/winapi/registry.h"
+
+#include "platform/winapi/handle_table.h"
+#include "platform/winapi/registry_file.h"
+#include "platform/winapi/registry_store.h"
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+constexpr DWORD kDelete = 0x00010000;
+constexpr DWORD kWriteDac = 0x00040000;
+constexpr DWORD kWriteOwner = 0x00080000;
+// The rights that change the store; any of them needs a store that can be written.
+constexpr REGSAM kChangingRights =
+    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kDelete | kWriteDac | kWriteOwner;
+constexpr std::size_t kMaxKeyPart = 255;
+
+struct KOpenKey {
+    KRegistryPath path;
+    REGSAM access = 0;
+};
+
+// What an HKEY stands for: the user's store at a path, or a root that holds nothing.
+struct KKeyRef {
+    KRegistryPath path;
+    REGSAM access = 0;
+    bool emptyRoot = false;
+};
+
+std::mutex g_mutex;
+KHandleTable<HKEY, KOpenKey> g_keys(0xA);
+
+bool IsPredefined(HKEY h) {
+    return h == HKEY_CURRENT_USER || h == HKEY_CLASSES_ROOT || h == HKEY_LOCAL_MACHINE;
+}
+
+LONG Resolve(HKEY h, KKeyRef& out) {
+    if (h == HKEY_CURRENT_USER) {
+        out = KKeyRef{{}, KEY_ALL_ACCESS, false};
+        return ERROR_SUCCESS;
+    }
+    if (h == HKEY_CLASSES_ROOT || h == HKEY_LOCAL_MACHINE) {
+        out = KKeyRef{{}, KEY_ALL_ACCESS, true};
+        return ERROR_SUCCESS;
+    }
+    const KOpenKey* key = g_keys.Get(h);
+    if (!key) {
+        return ERROR_INVALID_HANDLE;
+    }
+    out = KKeyRef{key->path, key->access, false};
+    return ERROR_SUCCESS;
+}
+
+// Appends the parts of a subkey name to `path`.
+LONG AppendSubKey(LPCSTR subKey, KRegistryPath& path) {
+    if (!subKey || !*subKey) {
+        return ERROR_SUCCESS;
+    }
+    std::string part;
+    for (const char* p = subKey;; ++p) {
+        if (*p == '\\' || *p == '\0') {
+            if (part.empty() || part.size() > kMaxKeyPart) {
+                return ERROR_INVALID_PARAMETER;
+            }
+            path.push_back(std::move(part));
+            part.clear();
+            if (*p == '\0') {
+                return ERROR_SUCCESS;
+            }
+        } else {
+            part += *p;
+        }
+    }
+}
+
+LONG AddHandle(KRegistryPath path, REGSAM access, PHKEY phkResult) {
+    const HKEY h = g_keys.Add(std::make_unique<KOpenKey>(KOpenKey{std::move(path), access}));
+    if (!h) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    *phkResult = h;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
+                   PHKEY phkResult) {
+    if (!phkResult) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    *phkResult = HKEY();
+    std::lock_guard lock(g_mutex);
+    KKeyRef parent;
+    if (const LONG r = Resolve(hKey, parent); r != ERROR_SUCCESS) {
+        return r;
+    }
+    KRegistryPath path = parent.path;
+    if (const LONG r = AppendSubKey(lpSubKey, path); r != ERROR_SUCCESS) {
+        return r;
+    }
+    if (parent.emptyRoot) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    const KRegistryStore store = KRegistryStore::ForCurrentUser();
+    KRegistryFile file;
+    if (const LONG r = store.Read(file); r != ERROR_SUCCESS) {
+        return r;
+    }
+    if (!file.KeyExists(path)) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (samDesired & kChangingRights) {
+        if (const LONG r = store.CheckWritable(); r != ERROR_SUCCESS) {
+            return r;
+        }
+    }
+    if (IsPredefined(hKey) && path.empty()) {
+        *phkResult = hKey;
+        return ERROR_SUCCESS;
+    }
+    return AddHandle(std::move(path), samDesired, phkResult);
+}
+
+LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
+                     DWORD dwOptions, REGSAM samDesired,
+                     LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, PHKEY phkResult,
+                     LPDWORD lpdwDisposition) {
+    if (!phkResult) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    *phkResult = HKEY();
+    // A volatile key is kept like any other: the store has no memory-only part.
+    if (!lpSubKey || (dwOptions & ~static_cast<DWORD>(REG_OPTION_VOLATILE)) != 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::lock_guard lock(g_mutex);
+    KKeyRef parent;
+    if (const LONG r = Resolve(hKey, parent); r != ERROR_SUCCESS) {
+        return r;
+    }
+    KRegistryPath path = parent.path;
+    if (const LONG r = AppendSubKey(lpSubKey, path); r != ERROR_SUCCESS) {
+        return r;
+    }
+    if (parent.emptyRoot) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const KRegistryStore store = KRegistryStore::ForCurrentUser();
+    KRegistryFile file;
+    if (const LONG r = store.Read(file); r != ERROR_SUCCESS) {
+        return r;
+    }
+    DWORD disposition = REG_OPENED_EXISTING_KEY;
+    if (file.KeyExists(path)) {
+        if (samDesired & kChangingRights) {
+            if (const LONG r = store.CheckWritable(); r != ERROR_SUCCESS) {
+                return r;
+            }
+        }
+    } else {
+        if (!(parent.access & KEY_CREATE_SUB_KEY)) {
+            return ERROR_ACCESS_DENIED;
+        }
+        const LONG r = store.Update([&](KRegistryFile& current) {
+            // Another copy may have made it since the read above.
+            if (!current.KeyExists(path)) {
+                current.CreateKey(path);
+                disposition = REG_CREATED_NEW_KEY;
+            }
+            return ERROR_SUCCESS;
+        });
+        if (r != ERROR_SUCCESS) {
+            return r;
+        }
+    }
+    if (lpdwDisposition) {
+        *lpdwDisposition = disposition;
+    }
+    if (IsPredefined(hKey) && path.empty()) {
+        *phkResult = hKey;
+        return ERROR_SUCCESS;
+    }
+    return AddHandle(std::move(path), samDesired, phkResult);
+}
+
+LONG RegCloseKey(HKEY hKey) {
+    if (IsPredefined(hKey)) {
+        return ERROR_SUCCESS;
+    }
+    std::lock_guard lock(g_mutex);
+    return g_keys.Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
+                    const BYTE* lpData, DWORD cbData) {
+    std::lock_guard lock(g_mutex);
+    KKeyRef key;
+    if (const LONG r = Resolve(hKey, key); r != ERROR_SUCCESS) {
+        return r;
+    }
+    if (key.emptyRoot || !(key.access & KEY_SET_VALUE)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (!lpData && cbData != 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    KRegistryValue value;
+    value.name = lpValueName ? lpValueName : "";
+    value.type = dwType;
+    if (cbData) {
+        value.data.assign(reinterpret_cast<const char*>(lpData), cbData);
+    }
+    return KRegistryStore::ForCurrentUser().Update([&](KRegistryFile& file) {
+        if (!file.KeyExists(key.path)) {
+            return ERROR_KEY_DELETED;
+        }
+        file.SetValue(key.path, value);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
+                      LPBYTE lpData, LPDWORD lpcbData) {
+    if (lpData && !lpcbData) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::lock_guard lock(g_mutex);
+    KKeyRef key;
+    if (const LONG r = Resolve(hKey, key); r != ERROR_SUCCESS) {
+        return r;
+    }
+    if (key.emptyRoot) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (!(key.access & KEY_QUERY_VALUE)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    KRegistryFile file;
+    if (const LONG r = KRegistryStore::ForCurrentUser().Read(file); r != ERROR_SUCCESS) {
+        return r;
+    }
+    if (!file.KeyExists(key.path)) {
+        return ERROR_KEY_DELETED;
+    }
+    const KRegistryValue* value = file.FindValue(key.path, lpValueName ? lpValueName : "");
+    if (!value) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (value->data.size() > std::numeric_limits<DWORD>::max()) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    const auto size = static_cast<DWORD>(value->data.size());
+    if (lpType) {
+        *lpType = value->type;
+    }
+    if (lpData) {
+        if (*lpcbData < size) {
+            *lpcbData = size;
+            return ERROR_MORE_DATA;
+        }
+        if (size) {
+            std::memcpy(lpData, value->data.data(), size);
+        }
+    }
+    if (lpcbData) {
+        *lpcbData = size;
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+    std::lock_guard lock(g_mutex);
+    KKeyRef key;
+    if (const LONG r = Resolve(hKey, key); r != ERROR_SUCCESS) {
+        return r;
+    }
+    if (key.emptyRoot || !(key.access & KEY_SET_VALUE)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const std::string name = lpValueName ? lpValueName : "";
+    return KRegistryStore::ForCurrentUser().Update([&](KRegistryFile& current) {
+        if (!current.KeyExists(key.path)) {
+            return ERROR_KEY_DELETED;
+        }
+        return current.DeleteValue(key.path, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
+LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+    if (!lpSubKey || !*lpSubKey) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::lock_guard lock(g_mutex);
+    KKeyRef parent;
+    if (const LONG r = Resolve(hKey, parent); r != ERROR_SUCCESS) {
+        return r;
+    }
+    KRegistryPath path = parent.path;
+    if (const LONG r = AppendSubKey(lpSubKey, path); r != ERROR_SUCCESS) {
+        return r;
+    }
+    if (parent.emptyRoot) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    return KRegistryStore::ForCurrentUser().Update([&](KRegistryFile& file) {
+        if (!file.KeyExists(path)) {
+            return ERROR_FILE_NOT_FOUND;
+        }
+        if (file.HasSubKeys(path)) {
+            return ERROR_ACCESS_DENIED;
+        }
+        file.DeleteKey(path);
+        return ERROR_SUCCESS;
+    });
+}

@@ -1,0 +1,652 @@
+#include "platform/winapi/registry_file.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view kMagic = "; kestro-registry ";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kFreshHeader =
+    "; kestro-registry 1 - Kestro settings: [key] lines, then \"name\"=type:value lines";
+constexpr std::size_t kMaxKeyPart = 255;
+constexpr char kHex[] = "0123456789ABCDEF";
+
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = FoldCase(c);
+    }
+    return out;
+}
+
+std::string FoldedPath(const KRegistryPath& path) {
+    std::string out;
+    for (const std::string& part : path) {
+        out += Folded(part);
+        out += '\\';
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Two hex digits at s[i], as a byte.
+std::optional<char> HexByte(std::string_view s, std::size_t i) {
+    if (i + 2 > s.size()) {
+        return std::nullopt;
+    }
+    const int hi = HexDigit(s[i]);
+    const int lo = HexDigit(s[i + 1]);
+    if (hi < 0 || lo < 0) {
+        return std::nullopt;
+    }
+    return static_cast<char>((hi << 4) | lo);
+}
+
+void AppendHexByte(std::string& out, unsigned char b) {
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsBlank(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool IsPrintable(unsigned char c) {
+    return c >= 0x20 && c <= 0x7E;
+}
+
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (IsPrintable(c)) {
+            out += ch;
+        } else {
+            out += "\\x";
+            AppendHexByte(out, c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+// Reads a quoted text at the front of s and removes it from s.
+std::optional<std::string> TakeQuoted(std::string_view& s) {
+    if (s.empty() || s.front() != '"') {
+        return std::nullopt;
+    }
+    std::string out;
+    std::size_t i = 1;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '"') {
+            s.remove_prefix(i + 1);
+            return out;
+        }
+        if (c != '\\') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= s.size()) {
+            return std::nullopt;
+        }
+        const char e = s[i + 1];
+        if (e == '\\' || e == '"') {
+            out += e;
+            i += 2;
+        } else if (e == 'x') {
+            const std::optional<char> b = HexByte(s, i + 2);
+            if (!b) {
+                return std::nullopt;
+            }
+            out += *b;
+            i += 4;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DWORD> ParseHexNumber(std::string_view s) {
+    if (s.empty() || s.size() > 8) {
+        return std::nullopt;
+    }
+    DWORD n = 0;
+    for (char c : s) {
+        const int d = HexDigit(c);
+        if (d < 0) {
+            return std::nullopt;
+        }
+        n = (n << 4) | static_cast<DWORD>(d);
+    }
+    return n;
+}
+
+std::optional<std::string> ParseBytes(std::string_view s) {
+    std::string out;
+    s = Trimmed(s);
+    if (s.empty()) {
+        return out;
+    }
+    for (;;) {
+        s = Trimmed(s);
+        const std::optional<char> b = HexByte(s, 0);
+        if (!b) {
+            return std::nullopt;
+        }
+        out += *b;
+        s = Trimmed(s.substr(2));
+        if (s.empty()) {
+            return out;
+        }
+        if (s.front() != ',') {
+            return std::nullopt;
+        }
+        s.remove_prefix(1);
+    }
+}
+
+std::string HexBytes(std::string_view data) {
+    std::string out;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (i) {
+            out += ',';
+        }
+        AppendHexByte(out, static_cast<unsigned char>(data[i]));
+    }
+    return out;
+}
+
+std::optional<KRegistryValue> ParseData(std::string_view s) {
+    KRegistryValue v;
+    auto text = [&](DWORD type, std::size_t prefix) -> std::optional<KRegistryValue> {
+        std::string_view rest = s.substr(prefix);
+        std::optional<std::string> t = TakeQuoted(rest);
+        if (!t || !Trimmed(rest).empty()) {
+            return std::nullopt;
+        }
+        v.type = type;
+        v.data = std::move(*t);
+        return v;
+    };
+    if (s.starts_with("sz:")) {
+        return text(1, 3);
+    }
+    if (s.starts_with("expand_sz:")) {
+        return text(2, 10);
+    }
+    if (s.starts_with("dword:")) {
+        const std::optional<DWORD> n = ParseHexNumber(s.substr(6));
+        if (!n) {
+            return std::nullopt;
+        }
+        v.type = 4;
+        for (int i = 0; i < 4; ++i) {
+            v.data += static_cast<char>((*n >> (8 * i)) & 0xFF);
+        }
+        return v;
+    }
+    std::string_view bytes;
+    if (s.starts_with("hex:")) {
+        v.type = 3;
+        bytes = s.substr(4);
+    } else if (s.starts_with("hex(")) {
+        const std::size_t close = s.find("):");
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::optional<DWORD> type = ParseHexNumber(s.substr(4, close - 4));
+        if (!type) {
+            return std::nullopt;
+        }
+        v.type = *type;
+        bytes = s.substr(close + 2);
+    } else {
+        return std::nullopt;
+    }
+    std::optional<std::string> data = ParseBytes(bytes);
+    if (!data) {
+        return std::nullopt;
+    }
+    v.data = std::move(*data);
+    return v;
+}
+
+std::optional<KRegistryValue> ParseValueLine(std::string_view line) {
+    std::string_view s = Trimmed(line);
+    std::optional<std::string> name = TakeQuoted(s);
+    if (!name) {
+        return std::nullopt;
+    }
+    s = Trimmed(s);
+    if (s.empty() || s.front() != '=') {
+        return std::nullopt;
+    }
+    std::optional<KRegistryValue> v = ParseData(Trimmed(s.substr(1)));
+    if (v) {
+        v->name = std::move(*name);
+    }
+    return v;
+}
+
+std::string DataText(const KRegistryValue& v) {
+    switch (v.type) {
+    case 1:
+        return "sz:" + Quoted(v.data);
+    case 2:
+        return "expand_sz:" + Quoted(v.data);
+    case 3:
+        return "hex:" + HexBytes(v.data);
+    case 4:
+        if (v.data.size() == 4) {
+            std::string out = "dword:";
+            for (int i = 3; i >= 0; --i) {
+                AppendHexByte(out, static_cast<unsigned char>(v.data[i]));
+            }
+            return out;
+        }
+        break;
+    default:
+        break;
+    }
+    std::string type;
+    for (DWORD t = v.type; t || type.empty(); t >>= 4) {
+        type.insert(type.begin(), static_cast<char>(FoldCase(kHex[t & 0xF])));
+    }
+    return "hex(" + type + "):" + HexBytes(v.data);
+}
+
+bool IsSectionHeader(std::string_view line) {
+    const std::string_view s = Trimmed(line);
+    return s.size() >= 2 && s.front() == '[' && s.back() == ']';
+}
+
+std::optional<KRegistryPath> ParseSectionPath(std::string_view line) {
+    std::string_view s = Trimmed(line);
+    s = s.substr(1, s.size() - 2);
+    KRegistryPath path;
+    if (s.empty()) {
+        return path;
+    }
+    std::string part;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == '\\') {
+            if (part.empty() || part.size() > kMaxKeyPart) {
+                return std::nullopt;
+            }
+            path.push_back(std::move(part));
+            part.clear();
+            continue;
+        }
+        char c = s[i];
+        if (c == '%') {
+            const std::optional<char> b = HexByte(s, i + 1);
+            if (!b || *b == '\0' || *b == '\\') {
+                return std::nullopt;
+            }
+            c = *b;
+            i += 2;
+        }
+        part += c;
+    }
+    return path;
+}
+
+std::string SectionHeader(const KRegistryPath& path) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (i) {
+            out += '\\';
+        }
+        for (char ch : path[i]) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (!IsPrintable(c) || c == '%' || c == '[' || c == ']') {
+                out += '%';
+                AppendHexByte(out, c);
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += ']';
+    return out;
+}
+
+// The header's version, or nullopt when the line is no header of ours.
+std::optional<long> HeaderVersion(std::string_view line) {
+    if (line.starts_with(kBom)) {
+        line.remove_prefix(kBom.size());
+    }
+    line = Trimmed(line);
+    if (!line.starts_with(kMagic)) {
+        return std::nullopt;
+    }
+    line.remove_prefix(kMagic.size());
+    long version = 0;
+    std::size_t i = 0;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && version < 1000000; ++i) {
+        version = version * 10 + (line[i] - '0');
+    }
+    if (i == 0 || (i < line.size() && line[i] != ' ')) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        if (lf == std::string_view::npos) {
+            lines.push_back(bytes);
+            break;
+        }
+        lines.push_back(bytes.substr(0, lf));
+        bytes.remove_prefix(lf + 1);
+    }
+    return lines;
+}
+
+bool IsBlankLine(std::string_view line) {
+    return Trimmed(line).empty();
+}
+
+} // namespace
+
+bool KRegistryFile::SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KRegistryFile::SamePath(const KRegistryPath& a, const KRegistryPath& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!SameName(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Whether `prefix` is the start of `path` (or all of it, when `orEqual`).
+bool StartsPath(const KRegistryPath& path, const KRegistryPath& prefix, bool orEqual) {
+    if (path.size() < prefix.size() || (!orEqual && path.size() == prefix.size())) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (!KRegistryFile::SameName(path[i], prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+KRegistryFile KRegistryFile::Parse(std::string_view bytes) {
+    KRegistryFile file;
+    const std::vector<std::string_view> lines = SplitLines(bytes);
+    std::size_t first = 0;
+    while (first < lines.size() && IsBlankLine(lines[first])) {
+        ++first;
+    }
+    if (first == lines.size()) {
+        return file;
+    }
+    const std::optional<long> version = first == 0 ? HeaderVersion(lines[0]) : std::nullopt;
+    if (version != 1) {
+        file.m_form = Form::Foreign;
+        return file;
+    }
+    file.m_form = Form::Store;
+    file.m_header = std::string(lines[0]);
+
+    // Folded key path -> folded names of its values met so far.
+    std::map<std::string, std::set<std::string>> seen;
+    std::vector<Line>* target = &file.m_preamble;
+    std::set<std::string>* names = nullptr;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::string_view text = lines[i];
+        if (IsSectionHeader(text)) {
+            Section& s = file.m_sections.emplace_back();
+            s.header = std::string(text);
+            s.key = ParseSectionPath(text);
+            target = &s.lines;
+            names = s.key ? &seen[FoldedPath(*s.key)] : nullptr;
+            continue;
+        }
+        Line& line = target->emplace_back();
+        line.text = std::string(text);
+        if (!names) {
+            continue;
+        }
+        std::optional<KRegistryValue> v = ParseValueLine(text);
+        if (v && names->insert(Folded(v->name)).second) {
+            line.value = std::move(v);
+        }
+    }
+    return file;
+}
+
+std::string KRegistryFile::Serialize() const {
+    std::string out = m_header.empty() ? std::string(kFreshHeader) : m_header;
+    out += '\n';
+    auto write = [&out](const std::vector<Line>& lines) {
+        for (const Line& line : lines) {
+            out += line.text;
+            out += '\n';
+        }
+    };
+    write(m_preamble);
+    for (const Section& s : m_sections) {
+        out += s.header;
+        out += '\n';
+        write(s.lines);
+    }
+    return out;
+}
+
+bool KRegistryFile::KeyExists(const KRegistryPath& key) const {
+    if (key.empty()) {
+        return true;
+    }
+    for (const Section& s : m_sections) {
+        if (s.key && StartsPath(*s.key, key, true)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KRegistryFile::HasSubKeys(const KRegistryPath& key) const {
+    for (const Section& s : m_sections) {
+        if (s.key && StartsPath(*s.key, key, false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+KRegistryPath KRegistryFile::SpelledAsStored(const KRegistryPath& key) const {
+    KRegistryPath out = key;
+    for (std::size_t n = 1; n <= key.size(); ++n) {
+        const KRegistryPath prefix(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n));
+        for (const Section& s : m_sections) {
+            if (s.key && StartsPath(*s.key, prefix, true)) {
+                out[n - 1] = (*s.key)[n - 1];
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+KRegistryFile::Section& KRegistryFile::AppendSection(const KRegistryPath& key) {
+    if (m_form != Form::Store) {
+        *this = KRegistryFile();
+        m_form = Form::Store;
+    }
+    // A blank line before each new section keeps the file easy to read.
+    std::vector<Line>& last = m_sections.empty() ? m_preamble : m_sections.back().lines;
+    if (last.empty() || !IsBlankLine(last.back().text)) {
+        last.push_back(Line{});
+    }
+    Section& s = m_sections.emplace_back();
+    s.key = SpelledAsStored(key);
+    s.header = SectionHeader(*s.key);
+    return s;
+}
+
+bool KRegistryFile::CreateKey(const KRegistryPath& key) {
+    for (const Section& s : m_sections) {
+        if (s.key && SamePath(*s.key, key)) {
+            return false;
+        }
+    }
+    AppendSection(key);
+    return true;
+}
+
+bool KRegistryFile::DeleteKey(const KRegistryPath& key) {
+    const std::size_t before = m_sections.size();
+    std::erase_if(m_sections, [&](const Section& s) { return s.key && SamePath(*s.key, key); });
+    return m_sections.size() != before;
+}
+
+KRegistryFile::Line* KRegistryFile::FindLine(const KRegistryPath& key, std::string_view name) {
+    for (Section& s : m_sections) {
+        if (!s.key || !SamePath(*s.key, key)) {
+            continue;
+        }
+        for (Line& line : s.lines) {
+            if (line.value && SameName(line.value->name, name)) {
+                return &line;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const KRegistryValue* KRegistryFile::FindValue(const KRegistryPath& key,
+                                               std::string_view name) const {
+    Line* line = const_cast<KRegistryFile*>(this)->FindLine(key, name);
+    return line ? &*line->value : nullptr;
+}
+
+KRegistryFile::Line KRegistryFile::MakeValueLine(const KRegistryValue& value) {
+    Line line;
+    line.text = Quoted(value.name) + "=" + DataText(value);
+    line.value = value;
+    return line;
+}
+
+void KRegistryFile::SetValue(const KRegistryPath& key, const KRegistryValue& value) {
+    if (Line* line = FindLine(key, value.name)) {
+        // The name keeps the case it was first written with, as key names do.
+        KRegistryValue v = value;
+        v.name = line->value->name;
+        *line = MakeValueLine(v);
+        return;
+    }
+    Section* section = nullptr;
+    for (Section& s : m_sections) {
+        if (s.key && SamePath(*s.key, key)) {
+            section = &s;
+            break;
+        }
+    }
+    if (!section) {
+        section = &AppendSection(key);
+    }
+    // After the section's last value, so that comments and blank lines that
+    // lead into the next section stay where they are.
+    auto at = section->lines.begin();
+    for (auto it = section->lines.begin(); it != section->lines.end(); ++it) {
+        if (it->value) {
+            at = it + 1;
+        }
+    }
+    section->lines.insert(at, MakeValueLine(value));
+}
+
+bool KRegistryFile::DeleteValue(const KRegistryPath& key, std::string_view name) {
+    if (!FindLine(key, name)) {
+        return false;
+    }
+    // Later lines of the same name were kept unread while this one stood;
+    // they go with it, or the next reading would bring the value back.
+    for (Section& s : m_sections) {
+        if (s.key && SamePath(*s.key, key)) {
+            std::erase_if(s.lines, [&](const Line& line) {
+                const std::optional<KRegistryValue> v =
+                    line.value ? line.value : ParseValueLine(line.text);
+                return v && SameName(v->name, name);
+            });
+        }
+    }
+    return true;
+}
+
+std::string KRegistryFile::Dump() const {
+    std::string out;
+    auto dumpLines = [&out](const std::vector<Line>& lines) {
+        for (const Line& line : lines) {
+            if (line.value) {
+                out += "  value " + Quoted(line.value->name) + " " + DataText(*line.value) + "\n";
+            } else {
+                out += "  kept " + Quoted(line.text) + "\n";
+            }
+        }
+    };
+    out += m_form == Form::Empty ? "empty\n" : m_form == Form::Store ? "store\n" : "foreign\n";
+    dumpLines(m_preamble);
+    for (const Section& s : m_sections) {
+        out += s.key ? "key " + SectionHeader(*s.key) + "\n" : "unread " + Quoted(s.header) + "\n";
+        dumpLines(s.lines);
+    }
+    return out;
+}

@@ -1,0 +1,93 @@
+// The text form of the settings store, parsed into keys and values and written
+// back without losing anything the reader did not understand.
+//
+// Grammar (lines end in LF; a CR before it, and spaces or tabs around a line,
+// are ignored when the line is read but kept when it is written back):
+//
+//   store   := header line*
+//   header  := [UTF-8 BOM] "; kestro-registry " version [" " anything]
+//   section := "[" [part ("\" part)*] "]"          a key below HKEY_CURRENT_USER
+//   value   := quoted "=" data                      a value of the section above
+//   data    := "sz:" quoted | "expand_sz:" quoted | "dword:" 1-8 hex digits
+//            | "hex:" bytes | "hex(" type in hex "):" bytes
+//   bytes   := [HH ("," HH)*]
+//   quoted  := '"' { byte | "\\" | "\"" | "\x" HH } '"'
+//
+// In a part, %HH stands for any byte; the writer uses it for bytes outside
+// printable ASCII and for % [ ]. In a quoted text the writer escapes every
+// byte outside printable ASCII and the quote and backslash.
+//
+// Recovery: any other line (comments, blank lines, lines in a form this
+// version does not know) is kept as it is, in its place. A value line whose
+// name repeats an earlier one of the same key is kept as such a line. A section
+// header that does not parse starts a section whose lines are all kept
+// untouched and understood as nothing. A file without the header, or with a
+// version other than 1, is foreign: it holds no keys and is never written
+// back (the store sets it aside). A file of only blank lines is empty.
+#pragma once
+
+#include "platform/winapi/types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A key's path below HKEY_CURRENT_USER, one string per part; empty for the root.
+using KRegistryPath = std::vector<std::string>;
+
+struct KRegistryValue {
+    std::string name;
+    DWORD type = 0;
+    std::string data;
+};
+
+class KRegistryFile {
+public:
+    enum class Form { Empty, Store, Foreign };
+
+    static KRegistryFile Parse(std::string_view bytes);
+    std::string Serialize() const;
+    Form GetForm() const { return m_form; }
+
+    // A key exists when it has a section or a key below it has one; the root
+    // always exists.
+    bool KeyExists(const KRegistryPath& key) const;
+    bool HasSubKeys(const KRegistryPath& key) const;
+    // Gives the key a section of its own unless it has one; true when added.
+    bool CreateKey(const KRegistryPath& key);
+    // Removes the key's sections with all their lines; true when there were any.
+    bool DeleteKey(const KRegistryPath& key);
+
+    const KRegistryValue* FindValue(const KRegistryPath& key, std::string_view name) const;
+    void SetValue(const KRegistryPath& key, const KRegistryValue& value);
+    bool DeleteValue(const KRegistryPath& key, std::string_view name);
+
+    // Every section and line as one line of text each, for comparing two
+    // readings of a store.
+    std::string Dump() const;
+
+    static bool SameName(std::string_view a, std::string_view b);
+    static bool SamePath(const KRegistryPath& a, const KRegistryPath& b);
+
+private:
+    struct Line {
+        std::string text;
+        std::optional<KRegistryValue> value;
+    };
+    struct Section {
+        std::optional<KRegistryPath> key; // nullopt: a header this version cannot read
+        std::string header;
+        std::vector<Line> lines;
+    };
+
+    static Line MakeValueLine(const KRegistryValue& value);
+    Line* FindLine(const KRegistryPath& key, std::string_view name);
+    Section& AppendSection(const KRegistryPath& key);
+    KRegistryPath SpelledAsStored(const KRegistryPath& key) const;
+
+    Form m_form = Form::Empty;
+    std::string m_header;
+    std::vector<Line> m_preamble;
+    std::vector<Section> m_sections;
+};
