@@ -72,8 +72,12 @@ std::string Emitter::Emit(const Script& script, const std::string& source) const
     out += "    " + table(!script.icons.empty(), "kIcons", script.icons.size()) + ",\n";
     out += std::string("    ") + (script.hasVersion ? "&kVersion" : "nullptr") + ",\n";
     out += "};\n\n";
+    // A test may include the file with KESTRO_RC_NO_REGISTER defined to look
+    // at the tables without touching the process's module.
+    out += "#ifndef KESTRO_RC_NO_REGISTER\n";
     out += "// Linking this object registers the tables before main runs.\n";
-    out += "[[maybe_unused]] const HINSTANCE kInstance = kres::RegisterProgramModule(kModule);\n\n";
+    out += "[[maybe_unused]] const HINSTANCE kInstance = kres::RegisterProgramModule(kModule);\n";
+    out += "#endif\n\n";
     out += "} // namespace\n";
     return out;
 }
