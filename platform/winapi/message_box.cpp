@@ -1,0 +1,87 @@
+// Message boxes, shown through the desktop and waited for in the platform's
+// nested loop; and the platform's version, which the desktop reports.
+#include "platform/desktop/desktop.h"
+#include "platform/winapi/modal_loop.h"
+#include "platform/winapi/user.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<int> ButtonsOf(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OK:
+        return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {};
+    }
+}
+
+// A box closed without a button answers as its close box would: Cancel
+// where there is one, OK for a lone OK, otherwise its default button.
+int ClosedAnswer(const std::vector<int>& buttons, UINT type) {
+    for (int b : buttons) {
+        if (b == IDCANCEL) {
+            return IDCANCEL;
+        }
+    }
+    const std::size_t def = (type & MB_DEFMASK) >> 8;
+    return buttons[def < buttons.size() ? def : 0];
+}
+
+} // namespace
+
+int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    if (hWnd && !IsWindow(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const std::vector<int> buttons = ButtonsOf(uType);
+    if (buttons.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    KMessageBoxRequest request;
+    request.owner = hWnd;
+    request.text = lpText ? lpText : "";
+    request.caption = lpCaption ? lpCaption : "Error";
+    request.style = uType;
+
+    // The owner takes no input while its box is open.
+    const bool disableOwner = hWnd && IsWindowEnabled(hWnd);
+    if (disableOwner) {
+        EnableWindow(hWnd, FALSE);
+    }
+    const KDesktopToken token = KNewDesktopToken();
+    KCurrentDesktop().ShowMessageBox(token, request);
+    const std::optional<KModalAnswer> answer = KAwaitAnswer(token);
+    if (disableOwner && IsWindow(hWnd)) {
+        EnableWindow(hWnd, TRUE);
+    }
+    if (answer) {
+        for (int b : buttons) {
+            if (b == answer->code) {
+                return b;
+            }
+        }
+    }
+    return ClosedAnswer(buttons, uType);
+}
+
+BOOL MessageBeep(UINT) {
+    return TRUE;
+}
+
+DWORD GetVersion() {
+    return KCurrentDesktop().Version();
+}

@@ -1,0 +1,132 @@
+// The notification area as a model: icons keyed by (window, id), shown
+// through the desktop; mouse actions come back as each icon's callback.
+#include "platform/desktop/desktop.h"
+#include "platform/winapi/kuser_internal.h"
+#include "platform/winapi/shell.h"
+#include "platform/winapi/user.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct KIcon {
+    HWND hwnd;
+    UINT id = 0;
+    UINT callback = 0;
+    HICON icon;
+    std::string tip;
+};
+
+std::vector<KIcon>& Icons() {
+    static std::vector<KIcon> icons;
+    return icons;
+}
+
+std::vector<KIcon>::iterator Find(HWND hwnd, UINT id) {
+    return std::find_if(Icons().begin(), Icons().end(),
+                        [&](const KIcon& i) { return i.hwnd == hwnd && i.id == id; });
+}
+
+KIconView ViewOf(const KIcon& i) {
+    return KIconView{i.hwnd, i.id, i.icon, i.tip};
+}
+
+// Takes the fields that uFlags names. The tip field need not end in NUL: at
+// most its first 63 bytes are text, the last byte belongs to the terminator.
+void Apply(KIcon& icon, const NOTIFYICONDATAA& data) {
+    if (data.uFlags & NIF_MESSAGE) {
+        icon.callback = data.uCallbackMessage;
+    }
+    if (data.uFlags & NIF_ICON) {
+        icon.icon = data.hIcon;
+    }
+    if (data.uFlags & NIF_TIP) {
+        icon.tip.assign(data.szTip, strnlen(data.szTip, sizeof data.szTip - 1));
+    }
+}
+
+} // namespace
+
+BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
+    if (!lpData || lpData->cbSize < sizeof(NOTIFYICONDATAA)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!IsWindow(lpData->hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    auto at = Find(lpData->hWnd, lpData->uID);
+    switch (dwMessage) {
+    case NIM_ADD: {
+        if (at != Icons().end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        KIcon icon;
+        icon.hwnd = lpData->hWnd;
+        icon.id = lpData->uID;
+        Apply(icon, *lpData);
+        if (!KCurrentDesktop().IconAdded(ViewOf(icon))) {
+            SetLastError(ERROR_INVALID_FUNCTION); // there is no notification area
+            return FALSE;
+        }
+        Icons().push_back(std::move(icon));
+        return TRUE;
+    }
+    case NIM_MODIFY:
+        if (at == Icons().end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        Apply(*at, *lpData);
+        KCurrentDesktop().IconModified(ViewOf(*at));
+        return TRUE;
+    case NIM_DELETE:
+        if (at == Icons().end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        Icons().erase(at);
+        KCurrentDesktop().IconRemoved(lpData->hWnd, lpData->uID);
+        return TRUE;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+}
+
+void KNotifyIconMouse(HWND hwnd, UINT id, UINT mouseMessage) {
+    auto at = Find(hwnd, id);
+    if (at == Icons().end() || !at->callback) {
+        return;
+    }
+    PostMessageA(hwnd, at->callback, id, static_cast<LPARAM>(mouseMessage));
+}
+
+void KNotifyTaskbarRecreated() {
+    Icons().clear();
+    const UINT message = RegisterWindowMessageA("TaskbarCreated");
+    if (message) {
+        PostMessageA(HWND_BROADCAST, message, 0, 0);
+    }
+}
+
+// An icon does not outlive its window: a click on it would reach no one.
+void KForgetWindowIcons(HWND hwnd) {
+    auto& icons = Icons();
+    for (auto it = icons.begin(); it != icons.end();) {
+        if (it->hwnd == hwnd) {
+            const UINT id = it->id;
+            it = icons.erase(it);
+            KCurrentDesktop().IconRemoved(hwnd, id);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void KResetIcons() {
+    Icons().clear();
+}
