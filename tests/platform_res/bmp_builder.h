@@ -1,6 +1,7 @@
 // Builds small .bmp and .ico files in memory for the decoder tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -64,12 +65,14 @@ inline Bytes Dib(int width, int height, int bits, const std::vector<std::uint32_
 inline Bytes BmpFile(int width, int height, int bits, const std::vector<std::uint32_t>& palette,
                      const std::vector<std::uint32_t>& pixels) {
     const Bytes dib = Dib(width, height, bits, palette, pixels, height);
-    Bytes b(14, 0);
+    // Sized once and copied into: growing a 14-byte vector trips a false
+    // array-bounds warning of g++ 12 in optimised builds.
+    Bytes b(14 + dib.size(), 0);
     b[0] = 'B';
     b[1] = 'M';
     Put32(b, 2, static_cast<std::uint32_t>(14 + dib.size()));
     Put32(b, 10, static_cast<std::uint32_t>(14 + 40 + 4 * palette.size()));
-    b.insert(b.end(), dib.begin(), dib.end());
+    std::copy(dib.begin(), dib.end(), b.begin() + 14);
     return b;
 }
 
