@@ -110,6 +110,15 @@ using LPCDLGTEMPLATE = LPCDLGTEMPLATEA;
 #define STM_SETICON 0x0170
 #define STM_GETICON 0x0171
 
+// Keys an edit control moves its caret with.
+#ifndef VK_END
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_RIGHT 0x27
+#define VK_DELETE 0x2E
+#endif
+
 // Dialog messages and codes.
 #define WM_NEXTDLGCTL 0x0028
 #define WM_GETDLGCODE 0x0087
@@ -161,12 +170,12 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemp
 // themselves. -1 for a window that is not a dialog.
 INT_PTR KRunModalDialog(HWND hDlg);
 
-// Records the result and ends the modal loop (for a modeless dialog, hides it).
+// Records the result, re-enables the owner and hides the dialog; a modal loop
+// then ends. GetDlgItem is in user.h.
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 
 LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 
-HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 BOOL SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
 UINT GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
 BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);

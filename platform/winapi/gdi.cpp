@@ -1,5 +1,8 @@
 #include "platform/winapi/gdi.h"
 
+#include "platform/desktop/desktop.h"
+#include "platform/winapi/user.h"
+
 #include "platform/winapi/error.h"
 #include "platform/winapi/gdi_objects.h"
 #include "platform/winapi/handle_table.h"
@@ -29,8 +32,6 @@ KHandleTable<HDC, DeviceContext>& Contexts() {
     return table;
 }
 
-int g_screenDpi = 96;
-
 GdiObject* Find(HGDIOBJ h, DWORD type) {
     GdiObject* object = Objects().Get(h);
     return object && (type == 0 || object->type == type) ? object : nullptr;
@@ -51,6 +52,10 @@ int CopyOut(const void* record, int size, int c, LPVOID pv) {
 } // namespace
 
 HDC GetDC(HWND hWnd) {
+    if (hWnd && !IsWindow(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
     HDC dc = Contexts().Add(std::make_unique<DeviceContext>(DeviceContext{hWnd}));
     if (!dc) {
         SetLastError(ERROR_NO_SYSTEM_RESOURCES);
@@ -67,11 +72,13 @@ int GetDeviceCaps(HDC hdc, int index) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    const int dpi = kgdi::ScreenDpi();
+    KDesktop& desktop = KCurrentDesktop();
+    const int dpi = desktop.LogPixelsY() > 0 ? desktop.LogPixelsY() : 96;
     switch (index) {
     case LOGPIXELSX:
+        return desktop.LogPixelsX();
     case LOGPIXELSY:
-        return dpi;
+        return desktop.LogPixelsY();
     case HORZRES:
         return 1920;
     case VERTRES:
@@ -205,14 +212,6 @@ HBITMAP CreateBitmap(KImage image) {
 const KImage* BitmapImage(HBITMAP bitmap) {
     const GdiObject* object = Find(KGdiObject(bitmap), OBJ_BITMAP);
     return object ? &object->image : nullptr;
-}
-
-void SetScreenDpi(int dpi) {
-    g_screenDpi = dpi > 0 ? dpi : 96;
-}
-
-int ScreenDpi() {
-    return g_screenDpi;
 }
 
 } // namespace kgdi

@@ -76,9 +76,11 @@ using LPBITMAP = BITMAP*;
 
 // A device context for the screen (hWnd NULL) or for a window's client area;
 // both report the desktop's resolution. ReleaseDC returns 1, or 0 for a
-// handle GetDC did not give.
+// handle GetDC did not give; DeleteDC frees one that a print dialog returned.
+// GetDC of a window that does not exist gives NULL.
 HDC GetDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);
+BOOL DeleteDC(HDC hdc);
 int GetDeviceCaps(HDC hdc, int index);
 
 HFONT CreateFontIndirectA(const LOGFONTA* lplf);

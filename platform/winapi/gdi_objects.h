@@ -34,8 +34,4 @@ HBITMAP CreateBitmap(KImage image);
 const KImage* BitmapImage(HBITMAP bitmap);
 const KIconInfo* IconInfo(HICON icon);
 
-// The desktop's resolution in pixels per logical inch, 96 until a desktop sets it.
-void SetScreenDpi(int dpi);
-int ScreenDpi();
-
 } // namespace kgdi

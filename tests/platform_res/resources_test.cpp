@@ -190,9 +190,6 @@ TEST(Gdi, ScreenContextReportsTheDesktopResolution) {
     ASSERT_TRUE(dc);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
-    kgdi::SetScreenDpi(120);
-    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 120);
-    kgdi::SetScreenDpi(96);
     EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
     EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 0);

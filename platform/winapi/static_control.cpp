@@ -1,0 +1,64 @@
+#include "platform/winapi/static_control.h"
+
+#include "platform/winapi/dialog.h"
+#include "platform/winapi/resources.h"
+#include "platform/winapi/user.h"
+
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<HWND, HICON>& Icons() {
+    static std::unordered_map<HWND, HICON> icons;
+    return icons;
+}
+
+bool IsIcon(DWORD style) {
+    return (style & SS_TYPEMASK) == SS_ICON;
+}
+
+} // namespace
+
+void KStaticControl::Register() {
+    WNDCLASSA wc;
+    if (GetClassInfoA(nullptr, kClassName, &wc)) {
+        return;
+    }
+    wc = WNDCLASSA();
+    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
+    wc.lpfnWndProc = &KStaticControl::WindowProc;
+    wc.lpszClassName = kClassName;
+    RegisterClassA(&wc);
+}
+
+LRESULT KStaticControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCCREATE: {
+        Icons()[hwnd] = HICON();
+        const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        if (cs && IsIcon(static_cast<DWORD>(cs->style)) && cs->lpszName) {
+            // A missing icon leaves the control empty, as on the platform.
+            Icons()[hwnd] = LoadIconA(cs->hInstance, cs->lpszName);
+            if (!IS_INTRESOURCE(cs->lpszName)) {
+                return DefWindowProcA(hwnd, message, wParam, lParam);
+            }
+            return TRUE;
+        }
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+    case WM_NCDESTROY:
+        Icons().erase(hwnd);
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    case STM_SETICON: {
+        const HICON old = Icons()[hwnd];
+        Icons()[hwnd] = HICON::FromValue(static_cast<std::uint32_t>(wParam));
+        return static_cast<LRESULT>(old.Value());
+    }
+    case STM_GETICON:
+        return static_cast<LRESULT>(Icons()[hwnd].Value());
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}

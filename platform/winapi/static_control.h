@@ -1,0 +1,12 @@
+// The STATIC control: a text, or with SS_ICON an icon named by the control's
+// text (a resource number or name of the module the control was created for).
+#pragma once
+
+#include "platform/winapi/types.h"
+
+class KStaticControl {
+public:
+    static constexpr const char* kClassName = "STATIC";
+    static void Register();
+    static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+};
