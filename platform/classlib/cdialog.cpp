@@ -57,6 +57,7 @@ int CDialog::DoModal() {
     CWnd* pOwner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     const HWND hOwner = pOwner ? pOwner->m_hWnd : HWND();
 
+    AfxPruneDeadWindows(AfxPrune::kForgetOnly);
     INT_PTR nResult;
     {
         AfxCreationScope scope(this);
@@ -67,7 +68,7 @@ int CDialog::DoModal() {
     if (m_hWnd && !::IsWindow(m_hWnd)) {
         Detach();
     }
-    AfxPruneDeadWindows();
+    AfxPruneDeadWindows(AfxPrune::kUnbindObjects);
     return static_cast<int>(nResult);
 }
 

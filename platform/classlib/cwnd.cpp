@@ -103,11 +103,13 @@ void AfxWindowGone(CWnd* pWnd, HWND hWnd) {
     pWnd->PostNcDestroy();
 }
 
-void AfxPruneDeadWindows() {
+void AfxPruneDeadWindows(AfxPrune how) {
     auto& map = PermanentMap();
     for (auto it = map.begin(); it != map.end();) {
         if (!::IsWindow(it->first)) {
-            it->second->m_hWnd = HWND();
+            if (how == AfxPrune::kUnbindObjects) {
+                it->second->m_hWnd = HWND();
+            }
             it = map.erase(it);
         } else {
             ++it;
@@ -261,6 +263,10 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         return FALSE;
     }
 
+    // A platform reset (a test's fresh desktop) drops windows without a last
+    // message; their handle numbers come back, so forget them before a new
+    // window can take one. Their objects may be gone: they are not touched.
+    AfxPruneDeadWindows(AfxPrune::kForgetOnly);
     AfxCreationScope scope(this);
     const HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName,
                                         static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx, cs.cy,

@@ -134,5 +134,7 @@ public:
 };
 // The previous message being handled, for Default().
 const MSG& AfxGetCurrentMessage();
-// Removes bound objects whose windows are gone without telling them.
-void AfxPruneDeadWindows();
+// Drops the bindings of windows that are gone without a last message. With
+// kUnbindObjects the objects (which must still exist) also forget the window.
+enum class AfxPrune { kForgetOnly, kUnbindObjects };
+void AfxPruneDeadWindows(AfxPrune how);

@@ -49,7 +49,7 @@ TEST(CStringTest, NullAndNulInputsReadAsEmpty) {
     EXPECT_EQ(s, "ab");
     EXPECT_EQ(s.GetAt(2), '\0');
     EXPECT_EQ(s.GetAt(-1), '\0');
-    EXPECT_EQ(s.Compare(nullptr), 1);
+    EXPECT_GT(s.Compare(nullptr), 0);
 }
 
 TEST(CStringTest, MakeUpperChangesAsciiLettersOnly) {

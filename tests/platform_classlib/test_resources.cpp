@@ -41,11 +41,11 @@ constexpr kres::Dialog kDialogs[] = {
 
 // A 1 x 1 picture, 24 bits per pixel: file header, info header, one padded row.
 constexpr unsigned char kBitmapBytes[] = {
-    'B',  'M',  58,   0, 0,    0,    0, 0, 0,    0,    54, 0, 0, 0, // file header
-    40,   0,    0,    0, 1,    0,    0, 0, 1,    0,    0,  0, 1, 0, 24, 0, 0, 0, 0, 0, // info
-                                                                                       // header...
-    4,    0,    0,    0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0x00,
-    0x00, 0xFF, 0x00, // one red pixel and the row padding
+    'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,               // file header
+    40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, // info
+                                                                  // header...
+    4, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0xFF,
+    0x00, // one red pixel and the row padding
 };
 
 constexpr kres::Blob kBitmaps[] = {{kTestBitmapId, kBitmapBytes, sizeof(kBitmapBytes)}};
