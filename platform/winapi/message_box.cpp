@@ -27,16 +27,17 @@ std::vector<int> ButtonsOf(UINT type) {
     }
 }
 
-// A box closed without a button answers as its close box would: Cancel
-// where there is one, OK for a lone OK, otherwise its default button.
-int ClosedAnswer(const std::vector<int>& buttons, UINT type) {
-    for (int b : buttons) {
-        if (b == IDCANCEL) {
-            return IDCANCEL;
+// A box closed without a button gives the answer that goes no further:
+// Cancel where there is one, otherwise OK, No or Abort.
+int ClosedAnswer(const std::vector<int>& buttons) {
+    for (int b : {IDCANCEL, IDNO, IDABORT}) {
+        for (int have : buttons) {
+            if (have == b) {
+                return b;
+            }
         }
     }
-    const std::size_t def = (type & MB_DEFMASK) >> 8;
-    return buttons[def < buttons.size() ? def : 0];
+    return buttons.front();
 }
 
 } // namespace
@@ -75,7 +76,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
             }
         }
     }
-    return ClosedAnswer(buttons, uType);
+    return ClosedAnswer(buttons);
 }
 
 BOOL MessageBeep(UINT) {
