@@ -242,7 +242,13 @@ void KDestroyWindowMenu(HMENU menu) {
 }
 
 void KResetMenus() {
-    Menus() = KMenus();
+    KMenus& menus = Menus();
+    std::vector<HMENU> all;
+    menus.table.ForEach([&](HMENU h, KMenu&) { all.push_back(h); });
+    for (HMENU h : all) {
+        menus.table.Remove(h);
+    }
+    menus.tracking = false;
 }
 
 HMENU CreateMenu() {

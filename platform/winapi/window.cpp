@@ -108,6 +108,21 @@ bool IsDescendantOrSelf(HWND ancestor, HWND hwnd) {
     return false;
 }
 
+// True when `owner` is `hwnd` or belongs to it, directly or through its owners.
+bool OwnsOrIs(HWND hwnd, HWND owner) {
+    for (int hops = 0; owner && hops < 100000; ++hops) {
+        if (owner == hwnd) {
+            return true;
+        }
+        KWindow* o = KFindWindow(owner);
+        if (!o) {
+            return false;
+        }
+        owner = (o->style & WS_CHILD) ? o->parent : o->owner;
+    }
+    return false;
+}
+
 // Takes the focus away from `hwnd` and everything under it, without
 // messages: used while a window is on its way out.
 void DropFocusUnder(HWND hwnd) {
@@ -242,8 +257,18 @@ ATOM KAtomFor(const char* name) {
     return static_cast<ATOM>(0xC000 + atoms.size() - 1);
 }
 
+// Every handle is taken out of the table rather than the table made anew,
+// so handles of an earlier session stay dead instead of naming new windows.
 void KResetWindows() {
-    Windows() = KUserWindows();
+    KUserWindows& ws = Windows();
+    std::vector<HWND> all;
+    ws.table.ForEach([&](HWND h, KWindow&) { all.push_back(h); });
+    for (HWND h : all) {
+        ws.table.Remove(h);
+    }
+    ws.topLevel.clear();
+    ws.focus = HWND();
+    ws.active = HWND();
 }
 
 ATOM RegisterClassA(const WNDCLASSA* lpWndClass) {
@@ -327,7 +352,7 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return HWND();
     }
-    if (hWndParent && !KFindWindow(hWndParent)) {
+    if (hWndParent && (!KFindWindow(hWndParent) || KFindWindow(hWndParent)->destroying)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return HWND();
     }
@@ -600,7 +625,7 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
             return 0;
         }
         const HWND owner = HWND::FromValue(static_cast<std::uint32_t>(dwNewLong));
-        if (owner && (!KFindWindow(owner) || IsDescendantOrSelf(hWnd, owner))) {
+        if (owner && (!KFindWindow(owner) || OwnsOrIs(hWnd, owner))) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }

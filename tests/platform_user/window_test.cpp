@@ -253,3 +253,18 @@ TEST_F(WindowTest, VisibilityFollowsTheParents) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, AFreshSessionLeavesTheOldHandlesDead) {
+    HWND old = Make();
+    HMENU oldMenu = CreatePopupMenu();
+    desk.Install();
+    HWND fresh = Make();
+    EXPECT_NE(fresh, old);
+    EXPECT_FALSE(IsWindow(old));
+    EXPECT_NE(CreatePopupMenu(), oldMenu);
+    EXPECT_FALSE(IsMenu(oldMenu));
+}
+
+} // namespace
