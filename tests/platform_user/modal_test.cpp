@@ -231,3 +231,42 @@ TEST_F(ModalTest, DialogInputBecomesTheMessagesOfTyping) {
 }
 
 } // namespace
+
+namespace {
+
+// The way a whole-program test runs: the program's own loop, a script of
+// what the person does when it waits, and an end when the script is done.
+TEST_F(ModalTest, ASessionScriptDrivesTheProgramsOwnLoop) {
+    HWND tray = Make();
+    NOTIFYICONDATAA nid;
+    nid.cbSize = sizeof nid;
+    nid.hWnd = tray;
+    nid.uID = 130;
+    nid.uFlags = NIF_MESSAGE;
+    nid.uCallbackMessage = WM_APP + 10;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    SetTimer(tray, 1, 60000, nullptr);
+    HMENU popup = CreatePopupMenu();
+    AppendMenuA(popup, MF_STRING, 32772, "&Exit");
+    s_answer = [&](HWND hwnd, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (m == WM_APP + 10 && l == WM_RBUTTONUP) {
+            TrackPopupMenu(popup, 0, 0, 0, 0, hwnd, nullptr);
+        }
+        return std::nullopt;
+    };
+    desk.WhenIdle([&] { desk.AdvanceClock(60000); });
+    desk.WhenIdle([&] { desk.RightClickIcon(tray, 130); });
+    desk.ChoosePopupEntry("Exit");
+
+    MSG msg;
+    while (GetMessageA(&msg, HWND(), 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(Logged(WM_TIMER).size(), 1u);
+    ASSERT_EQ(Logged(WM_COMMAND).size(), 1u);
+    EXPECT_EQ(Logged(WM_COMMAND)[0].wParam, 32772u);
+    EXPECT_EQ(desk.TimesRanOutOfInput(), 1);
+}
+
+} // namespace

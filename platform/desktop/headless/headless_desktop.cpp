@@ -396,6 +396,12 @@ KWaitResult KHeadlessDesktop::Wait(KTime until) {
         m_now = std::max(m_now, until);
         return KWaitResult::kTimedOut;
     }
+    if (m_open.empty() && !m_idle.empty()) {
+        std::function<void()> action = std::move(m_idle.front());
+        m_idle.pop_front();
+        action();
+        return KWaitResult::kWoken;
+    }
     ++m_ranOut;
     return KWaitResult::kNothingToCome;
 }

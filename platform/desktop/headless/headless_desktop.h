@@ -9,6 +9,7 @@
 #include "platform/desktop/desktop.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,13 @@ public:
     // the next, pumping at each, so every tick fires; AdvanceClock only moves it.
     void Advance(KTime ms);
     void AdvanceClock(KTime ms) { m_now += ms; }
+
+    // A whole session run by the program's own loop: each action runs when
+    // that loop waits with no modal thing open, one per wait, in order. An
+    // action only queues input (a click) or moves the clock (AdvanceClock);
+    // it never pumps. Once none is left the loop hears that nothing more
+    // will come, and ends as on WM_QUIT.
+    void WhenIdle(std::function<void()> action) { m_idle.push_back(std::move(action)); }
 
     // The notification area.
     void RightClickIcon(HWND hwnd, UINT id);
@@ -179,6 +187,7 @@ private:
     std::deque<ScriptedAnswer> m_commonScript;
     std::deque<std::vector<KDialogStep>> m_dialogScript;
     std::vector<OpenModal> m_open;
+    std::deque<std::function<void()>> m_idle;
 
     std::vector<KShownPopup> m_popups;
     std::vector<KShownMessageBox> m_messageBoxes;
