@@ -157,6 +157,7 @@ bool Parser::Parse(const std::string& path, Script& script, std::string& error) 
     m_depth = 0;
     m_haveLanguage = false;
     m_haveResource = false;
+    m_ids.clear();
     try {
         OpenFile(path, nullptr);
         for (;;) {
@@ -517,6 +518,13 @@ void Parser::NoteResource(const Token&) {
     m_haveResource = true;
 }
 
+void Parser::ClaimId(const char* type, std::uint32_t id, const Token& at) {
+    if (!m_ids.insert({type, id}).second) {
+        std::string what = std::string(type) == "STRING" ? "string" : type;
+        Fail(at, "duplicate " + what + " id " + std::to_string(id));
+    }
+}
+
 void Parser::Statement(const Token& first) {
     if (IsKeyword(first, "LANGUAGE")) {
         Language();
@@ -590,19 +598,13 @@ void Parser::StringTable() {
         std::uint16_t id = Word("string id");
         SkipComma();
         std::string text = ExpectString("a string");
-        auto& strings = m_script->strings;
-        if (std::any_of(strings.begin(), strings.end(),
-                        [&](const StringResource& s) { return s.id == id; }))
-            Fail(t, "duplicate string id " + std::to_string(id));
-        strings.push_back({id, std::move(text)});
+        ClaimId("STRING", id, t);
+        m_script->strings.push_back({id, std::move(text)});
     }
 }
 
 void Parser::Menu(std::uint32_t id, const Token& at) {
-    for (const MenuResource& m : m_script->menus) {
-        if (m.id == id)
-            Fail(at, "duplicate MENU id " + std::to_string(id));
-    }
+    ClaimId("MENU", id, at);
     SkipMemoryOptions();
     MenuResource menu;
     menu.id = id;
@@ -687,10 +689,7 @@ void Parser::MenuBlock(std::vector<MenuItem>& items, int depth) {
 }
 
 void Parser::Dialog(std::uint32_t id, const Token& at, bool extended) {
-    for (const DialogResource& d : m_script->dialogs) {
-        if (d.id == id)
-            Fail(at, "duplicate DIALOG id " + std::to_string(id));
-    }
+    ClaimId("DIALOG", id, at);
     SkipMemoryOptions();
     DialogResource dialog;
     dialog.id = id;
@@ -836,11 +835,7 @@ void Parser::Control(const Token& keyword, DialogResource& dialog, bool extended
 
 void Parser::Blob(std::uint32_t id, const Token& at, bool icon) {
     std::vector<BlobResource>& list = icon ? m_script->icons : m_script->bitmaps;
-    for (const BlobResource& b : list) {
-        if (b.id == id)
-            Fail(at, std::string("duplicate ") + (icon ? "ICON" : "BITMAP") + " id " +
-                         std::to_string(id));
-    }
+    ClaimId(icon ? "ICON" : "BITMAP", id, at);
     SkipMemoryOptions();
     Token name = Next();
     if (name.kind != TokenKind::String)

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ private:
     void VersionTranslation(bool& haveTranslation, std::uint16_t& language,
                             std::uint16_t& codePage);
     void NoteResource(const Token& at);
+    // Fails on a second resource of the same type and number.
+    void ClaimId(const char* type, std::uint32_t id, const Token& at);
 
     FileReader m_reader;
     Script* m_script = nullptr;
@@ -94,6 +97,7 @@ private:
     std::vector<Source> m_sources;
     std::vector<Conditional> m_conditionals;
     std::map<std::string, std::vector<Token>> m_macros;
+    std::set<std::pair<std::string, std::uint32_t>> m_ids;
     std::deque<Token> m_pending;
     Token m_lastEnd;
     long m_expansions = 0;
