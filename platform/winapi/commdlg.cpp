@@ -262,7 +262,12 @@ BOOL ChooseColorA(LPCHOOSECOLORA lpcc) {
         return FALSE;
     }
     lpcc->rgbResult = answer->color & 0x00FFFFFF;
-    std::memcpy(lpcc->lpCustColors, answer->customColors.data(), sizeof(COLORREF) * 16);
+    // A desktop that keeps no custom colours answers none; the caller's stay.
+    const bool anyCustom = std::any_of(answer->customColors.begin(), answer->customColors.end(),
+                                       [](COLORREF c) { return c != 0; });
+    if (anyCustom) {
+        std::memcpy(lpcc->lpCustColors, answer->customColors.data(), sizeof(COLORREF) * 16);
+    }
     return TRUE;
 }
 

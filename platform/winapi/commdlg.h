@@ -39,7 +39,11 @@ using LPSETUPHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 // lpstrFilter: pairs of NUL-terminated strings (description, pattern), the
 // list ending in an empty string. lpstrFile: in, the initial name; out, the
-// chosen full path (a name typed without an extension gets lpstrDefExt).
+// chosen full path (a name typed without an extension gets the first three
+// characters of lpstrDefExt). A path that does not fit nMaxFile fails with
+// FNERR_BUFFERTOOSMALL and the size needed in the first two bytes of
+// lpstrFile. The existence checks of OFN_FILEMUSTEXIST / OFN_PATHMUSTEXIST
+// and the overwrite prompt are the desktop's dialog's to make.
 struct OPENFILENAMEA {
     DWORD lStructSize = 0;
     HWND hwndOwner;

@@ -383,11 +383,10 @@ LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
         if (!IsWindow(hDlg)) {
             return handled;
         }
-        if (handled) {
+        if (handled || Msg == WM_INITDIALOG) {
             return ReturnsDirectly(Msg) ? handled : GetWindowLongPtrA(hDlg, DWLP_MSGRESULT);
         }
-    }
-    if (Msg == WM_INITDIALOG) {
+    } else if (Msg == WM_INITDIALOG) {
         return TRUE; // no procedure: the first tab stop takes the focus
     }
     return DefaultDialogHandling(hDlg, Msg, wParam, lParam);

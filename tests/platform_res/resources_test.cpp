@@ -193,6 +193,7 @@ TEST(Gdi, ScreenContextReportsTheDesktopResolution) {
     EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
     EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 0);
+    EXPECT_FALSE(GetDC(HWND::FromValue(0x10000001)));
 }
 
 TEST(Gdi, TypedHandlesConvertOnlyToTheirOwnKind) {

@@ -1,0 +1,131 @@
+#include "dialog_fixture.h"
+
+#include <cstring>
+#include <string>
+
+using namespace dlgtest;
+
+namespace {
+
+class CommonDialog : public DialogTest {
+protected:
+    OPENFILENAMEA OpenRecord(char* file, DWORD size, const char* initial = "*.dat") {
+        std::strcpy(file, initial);
+        OPENFILENAMEA ofn;
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = "Data files (*.dat)\0*.dat\0All Files (*.*)\0*.*\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = size;
+        ofn.lpstrDefExt = "dat";
+        ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+        return ofn;
+    }
+};
+
+TEST_F(CommonDialog, FileOpenGivesThePathWithTheDefaultExtension) {
+    struct Case {
+        const char* chosen;
+        const char* expected;
+        WORD nameAt;
+        WORD extensionAt;
+    };
+    const Case cases[] = {
+        {"/home/u/menu", "/home/u/menu.dat", 8, 13},
+        {"/home/u/menu.txt", "/home/u/menu.txt", 8, 13},
+        {"C:\\data\\m", "C:\\data\\m.dat", 8, 10},
+        {"/home/u.d/menu", "/home/u.d/menu.dat", 10, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        desktop.ChooseFile(c.chosen);
+        char file[260];
+        OPENFILENAMEA ofn = OpenRecord(file, sizeof file);
+        ASSERT_TRUE(GetOpenFileNameA(&ofn));
+        EXPECT_STREQ(file, c.expected);
+        EXPECT_EQ(ofn.nFileOffset, c.nameAt);
+        EXPECT_EQ(ofn.nFileExtension, c.extensionAt);
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+    }
+    const KCommonDialogRequest& request = desktop.CommonDialogs().back().request;
+    EXPECT_EQ(request.kind, KCommonDialogKind::kFileOpen);
+    ASSERT_EQ(request.filters.size(), 2u);
+    EXPECT_EQ(request.filters[0].description, "Data files (*.dat)");
+    EXPECT_EQ(request.filters[0].pattern, "*.dat");
+    EXPECT_EQ(request.fileName, "*.dat");
+    EXPECT_EQ(request.defaultExt, "dat");
+}
+
+TEST_F(CommonDialog, CancelledOrTooSmallLeavesTheName) {
+    desktop.CancelCommonDialog();
+    char file[260];
+    OPENFILENAMEA ofn = OpenRecord(file, sizeof file);
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_STREQ(file, "*.dat");
+
+    desktop.ChooseFile("/a/long/path");
+    char small[8];
+    ofn = OpenRecord(small, sizeof small, "x");
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), DWORD{FNERR_BUFFERTOOSMALL});
+    WORD needed = 0;
+    std::memcpy(&needed, small, sizeof needed);
+    EXPECT_EQ(needed, std::strlen("/a/long/path.dat") + 1);
+
+    ofn = OpenRecord(file, sizeof file);
+    ofn.lStructSize = 12;
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), DWORD{CDERR_STRUCTSIZE});
+}
+
+TEST_F(CommonDialog, FontColourAndPrintAnswered) {
+    // The font dialog opens on 12 points of Times New Roman at 96 pixels an inch.
+    KFontChoice chosen;
+    chosen.faceName = "Arial";
+    chosen.pointSize = 100;
+    chosen.weight = FW_BOLD;
+    chosen.color = RGB(255, 0, 0);
+    desktop.ChooseFont(chosen);
+    LOGFONTA lf;
+    lf.lfHeight = -MulDiv(12, 96, 72);
+    std::strcpy(lf.lfFaceName, "Times New Roman");
+    CHOOSEFONTA cf;
+    cf.lStructSize = sizeof cf;
+    cf.lpLogFont = &lf;
+    cf.Flags = CF_EFFECTS | CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    ASSERT_TRUE(ChooseFontA(&cf));
+    const KCommonDialogRequest& fontRequest = desktop.CommonDialogs().back().request;
+    EXPECT_EQ(fontRequest.font.faceName, "Times New Roman");
+    EXPECT_EQ(fontRequest.font.pointSize, 120);
+    EXPECT_STREQ(lf.lfFaceName, "Arial");
+    EXPECT_EQ(lf.lfHeight, -13);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(cf.iPointSize, 100);
+    EXPECT_EQ(cf.rgbColors, RGB(255, 0, 0));
+
+    COLORREF custom[16] = {RGB(1, 2, 3)};
+    desktop.ChooseColor(RGB(0, 128, 0));
+    CHOOSECOLORA cc;
+    cc.lStructSize = sizeof cc;
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+    ASSERT_TRUE(ChooseColorA(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(0, 128, 0));
+    EXPECT_EQ(custom[0], RGB(1, 2, 3));
+    EXPECT_EQ(desktop.CommonDialogs().back().request.flags, DWORD{CC_RGBINIT | CC_FULLOPEN});
+
+    desktop.ConfirmPrint();
+    PRINTDLGA pd;
+    pd.lStructSize = sizeof pd;
+    pd.Flags = PD_SELECTION | PD_USEDEVMODECOPIESANDCOLLATE;
+    ASSERT_TRUE(PrintDlgA(&pd));
+    EXPECT_EQ(pd.nCopies, 1);
+    EXPECT_FALSE(pd.hDC);
+
+    // Unscripted: the person closes it.
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_TRUE(desktop.CommonDialogs().back().byDefault);
+}
+
+} // namespace

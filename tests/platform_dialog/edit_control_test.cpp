@@ -1,0 +1,107 @@
+#include "dialog_fixture.h"
+
+#include <string>
+#include <vector>
+
+using namespace dlgtest;
+
+namespace {
+
+std::vector<std::string>* g_notes = nullptr;
+
+INT_PTR CALLBACK NoteProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && g_notes && LOWORD(wParam) == kPath) {
+        switch (HIWORD(wParam)) {
+        case EN_CHANGE:
+            g_notes->push_back("change");
+            break;
+        case EN_MAXTEXT:
+            g_notes->push_back("maxtext");
+            break;
+        default:
+            break;
+        }
+    }
+    return message == WM_INITDIALOG;
+}
+
+class EditControl : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        g_notes = &notes;
+        dialog = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(134), HWND(), &NoteProc, 0);
+        ASSERT_TRUE(dialog);
+        edit = GetDlgItem(dialog, kPath);
+    }
+    void TearDown() override { g_notes = nullptr; }
+
+    void TypeBytes(const std::string& bytes) {
+        for (unsigned char c : bytes) {
+            SendMessageA(edit, WM_CHAR, c, 1);
+        }
+    }
+
+    std::vector<std::string> notes;
+    HWND dialog;
+    HWND edit;
+};
+
+TEST_F(EditControl, TypingFollowsTheStyleAndTheSelection) {
+    struct Case {
+        const char* name;
+        DWORD style; // added to the edit's own
+        const char* initial;
+        int selStart, selEnd;
+        std::string typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"digits only", ES_NUMBER, "5", 1, 1, "1a2-", "512"},
+        {"typing replaces the selection", 0, "C:\\old", 3, 6, "new", "C:\\new"},
+        {"select all then type", 0, "C:\\", 0, -1, "x", "x"},
+        {"backspace removes a whole character", 0, "a\xC3\xA9", 3, 3, "\b", "a"},
+        {"backspace at the start does nothing", 0, "ab", 0, 0, "\b", "ab"},
+        {"a character typed byte by byte", 0, "", 0, 0, "\xC3\xA9\xE2\x82\xAC",
+         "\xC3\xA9\xE2\x82\xAC"},
+        {"a broken sequence is kept as bytes", 0, "", 0, 0, "\xC3z", "\xC3z"},
+        {"a digits-only box refuses other characters", ES_NUMBER, "", 0, 0, "\xC3\xA9", ""},
+        {"upper case", ES_UPPERCASE, "", 0, 0, "ab1", "AB1"},
+        {"read-only refuses all typing", ES_READONLY, "keep", 4, 4, "x\b", "keep"},
+        {"control characters are not text", 0, "", 0, 0, "\t\r\x1b", ""},
+    };
+    const LONG base = GetWindowLongA(edit, GWL_STYLE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowLongA(edit, GWL_STYLE, base | static_cast<LONG>(c.style));
+        SetWindowTextA(edit, c.initial);
+        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(c.selStart), c.selEnd);
+        TypeBytes(c.typed);
+        EXPECT_EQ(ItemText(dialog, kPath), c.expected);
+    }
+}
+
+TEST_F(EditControl, ChangesAreNotifiedAndTheLimitHolds) {
+    SetWindowTextA(edit, "");
+    notes.clear();
+    SendMessageA(edit, EM_LIMITTEXT, 3, 0);
+    TypeBytes("abcd");
+    EXPECT_EQ(ItemText(dialog, kPath), "abc");
+    EXPECT_EQ(notes, (std::vector<std::string>{"change", "change", "change", "maxtext"}));
+    EXPECT_TRUE(SendMessageA(edit, EM_GETMODIFY, 0, 0));
+
+    // Text set by the program is not held to the limit, and is a change too.
+    notes.clear();
+    SetWindowTextA(edit, "longer than three");
+    EXPECT_EQ(ItemText(dialog, kPath), "longer than three");
+    EXPECT_EQ(notes, (std::vector<std::string>{"change"}));
+    EXPECT_FALSE(SendMessageA(edit, EM_GETMODIFY, 0, 0));
+
+    DWORD from = 9, to = 9;
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 17u);
+}
+
+} // namespace
