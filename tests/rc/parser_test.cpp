@@ -136,7 +136,10 @@ const Broken kBroken[] = {
      "main.rc:3:", "same language"},
     {"stray character", "STRINGTABLE\nBEGIN\n  1 \"a\" ;\nEND\n",
      "main.rc:3:", "unexpected character ';'"},
-    {"string at the start of a statement", "\"text\"\n", "main.rc:1:", "unexpected a string"},
+    {"string at the start of a statement", "\"text\"\n",
+     "main.rc:1:", "unexpected string \"text\""},
+    {"CRLF lines are counted", "STRINGTABLE\r\nBEGIN\r\n  1 \"a\r\n",
+     "main.rc:3:", "unterminated string"},
     {"translation against the string block",
      "1 VERSIONINFO\nBEGIN\n BLOCK \"StringFileInfo\"\n BEGIN\n  BLOCK \"040904b0\"\n  BEGIN\n"
      "  END\n END\n BLOCK \"VarFileInfo\"\n BEGIN\n  VALUE \"Translation\", 0x40c, 1200\n "
@@ -194,6 +197,19 @@ TEST(RcIncludes, GuardedNamesComeThroughAndKeepTheirValues) {
     EXPECT_EQ(out.strings[2].id, 24u); // 030 is octal, as C reads it
     ASSERT_EQ(out.dialogs[0].controls.size(), 1u);
     EXPECT_EQ(out.dialogs[0].controls[0].id, -1);
+}
+
+TEST(RcLines, ByteOrderMarkCrLfAndContinuedDirectivesAreRead) {
+    rc::Script out;
+    ASSERT_EQ(Compile("\xEF\xBB\xBF// saved with a mark\r\n"
+                      "#define BASE \\\r\n    100\r\n"
+                      "STRINGTABLE\r\nBEGIN\r\n    BASE \"x\"\r\nEND\r\n",
+                      out),
+              "");
+    ASSERT_EQ(out.strings.size(), 1u);
+    EXPECT_EQ(out.strings[0].id, 100u);
+    EXPECT_EQ(out.strings[0].text, "x");
+    EXPECT_EQ(CompileError("\xEF\xBB\xBF\r\n\r\n1 MENUU\r\n").rfind("main.rc:3:", 0), 0u);
 }
 
 TEST(RcStrings, EscapesAndDoubledQuotesGiveTheirBytes) {

@@ -53,7 +53,11 @@ bool ParseDigits(const std::string& digits, unsigned base, std::uint32_t& value,
 
 } // namespace
 
-Lexer::Lexer(int file, std::string source) : m_file(file), m_source(std::move(source)) {}
+Lexer::Lexer(int file, std::string source) : m_file(file), m_source(std::move(source)) {
+    // Editors may save the script as UTF-8 with a byte-order mark.
+    if (m_source.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        m_pos = 3;
+}
 
 char Lexer::Peek(std::size_t ahead) const {
     return m_pos + ahead < m_source.size() ? m_source[m_pos + ahead] : '\0';

@@ -121,8 +121,12 @@ std::string Describe(const Token& t) {
         return "end of file";
     case TokenKind::EndOfLine:
         return "end of line";
-    case TokenKind::String:
-        return "a string";
+    case TokenKind::String: {
+        std::string shown;
+        for (char c : t.text.substr(0, 24))
+            shown += static_cast<unsigned char>(c) >= 0x20 && c != 0x7F ? c : '?';
+        return "string \"" + shown + (t.text.size() > 24 ? "...\"" : "\"");
+    }
     case TokenKind::Number:
         return "'" + t.text + "'";
     default:
