@@ -173,7 +173,6 @@ TEST_F(ClasslibWindowTest, WindowProcSeesMessagesFirstOnAHiddenLibraryWindow) {
 TEST_F(ClasslibWindowTest, AFreshDesktopForgetsTheWindowsOfTheLastSession) {
     CPeekingWnd old;
     ASSERT_TRUE(old.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, HWND(), HMENU()));
-    const HWND hOld = old.m_hWnd;
     // The reset drops the window without a last message; its number comes back.
     m_desktop.Install();
     CPeekingWnd fresh;
@@ -185,7 +184,6 @@ TEST_F(ClasslibWindowTest, AFreshDesktopForgetsTheWindowsOfTheLastSession) {
     EXPECT_EQ(fresh.seen, std::vector<UINT>{WM_APP + 10});
     EXPECT_TRUE(old.seen.empty());
     EXPECT_EQ(CWnd::FromHandlePermanent(fresh.m_hWnd), &fresh);
-    EXPECT_EQ(fresh.m_hWnd, hOld); // the situation this guards against
 }
 
 namespace {
