@@ -39,6 +39,10 @@
 #define FF_ROMAN 0x10
 #define FF_SWISS 0x20
 
+#define GetRValue(rgb) (static_cast<BYTE>((rgb)&0xFF))
+#define GetGValue(rgb) (static_cast<BYTE>(((rgb) >> 8) & 0xFF))
+#define GetBValue(rgb) (static_cast<BYTE>(((rgb) >> 16) & 0xFF))
+
 #define OBJ_FONT 6
 #define OBJ_BITMAP 7
 

@@ -223,3 +223,22 @@ TEST_F(DialogTest, DialogItemNumbers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DialogTest, ResolutionComesFromTheDesktop) {
+    desktop.SetLogPixels(120);
+    HDC dc = GetDC(HWND());
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 120);
+    EXPECT_EQ(-MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), -20);
+    ReleaseDC(HWND(), dc);
+    const HWND dialog = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(134), HWND(), nullptr, 0);
+    ASSERT_TRUE(dialog);
+    RECT r{0, 0, 4, 8};
+    ASSERT_TRUE(MapDialogRect(dialog, &r));
+    EXPECT_EQ(r.right, 8);   // 7.5 pixels, rounded
+    EXPECT_EQ(r.bottom, 16); // 16.25
+    DestroyWindow(dialog);
+}
+
+} // namespace
