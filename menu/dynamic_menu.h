@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+class CMenu;
+
 class CDynamicMenu {
 public:
     static constexpr int MAX_LINE_LENGTH = 1023;
@@ -57,6 +59,22 @@ public:
     // Byte-wise upper case: only a to z change.
     static std::string ToUpperCopy(std::string str);
 
+    // Inserts the whole tree at the top of the popup, above the entries it
+    // holds: items get ID_DYNAMIC_FIRST + their index and a ball picture
+    // chosen by the first letter of their name, branches become submenus
+    // owned by the popup. The tree is only read.
+    void FillPopup(CMenu*& pPopup);
+    void FillPopup(CMenu* pMenu, CMenuBranch* pBranch);
+    // Gives the entry at position 0 the ball picture nBitmapId (IDB_RED_BALL,
+    // IDB_GREEN_BALL or IDB_YELLOW_BALL) in place of its check mark; any other
+    // id does nothing.
+    void SetItemBitmap(CMenu*& pMenu, int nBitmapId);
+    // Puts a filled copy of the tray popup into the main window's menu bar at
+    // nPos, in place of the copy an earlier call put there. False when no copy
+    // was added: an empty tree (which also takes the earlier copy away), no
+    // main window or menu bar, or no tray menu in the resources.
+    bool AddToMainMenu(int nPos);
+
     CMenuBranch m_Root;
     // The index last given to an item; -1 when none since the last clear.
     int32_t m_nNextIndex = -1;
@@ -75,4 +93,7 @@ private:
     int m_nDepth = 0;
     // Branches opened beyond MAX_BRANCH_DEPTH whose END_BRANCH is still to come.
     int m_nFlattened = 0;
+    // The handle number of the copy AddToMainMenu last put into the menu bar;
+    // 0 when there is none.
+    std::uint32_t m_hMainMenuCopy = 0;
 };

@@ -1,0 +1,192 @@
+// The popup builder: turns the menu tree into platform menus, for the tray
+// popup and for the copy kept in the main window's menu bar.
+#include "menu/dynamic_menu.h"
+#include "menu/popup/dynamic_ids.h"
+#include "platform/classlib.h"
+#include "res/resource.h"
+
+namespace {
+
+// A bitmap object that holds no bitmap yet gets one from the resources; one
+// that holds one keeps it, so a retry never leaks the bitmaps that did load.
+void LoadBallBitmap(CBitmap& bitmap, int nBitmapId) {
+    if (bitmap.GetSafeHandle()) {
+        return;
+    }
+    const LPCTSTR lpszName = MAKEINTRESOURCE(nBitmapId);
+    const HINSTANCE hInst = AfxFindResourceHandle(lpszName, RT_BITMAP);
+    bitmap.Attach(::LoadBitmapA(hInst, lpszName));
+}
+
+// Only the first byte of the name counts; a byte above 127 (the start of a
+// multibyte character) sorts after "Z" and so gets no picture.
+int BallForName(const std::string& strName) {
+    CString strFirst = strName.empty() ? CString() : CString(strName[0]);
+    strFirst.MakeUpper();
+    const auto* pFirst = reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(strFirst));
+    const auto* pA = reinterpret_cast<const unsigned char*>("A");
+    const auto* pI = reinterpret_cast<const unsigned char*>("I");
+    const auto* pQ = reinterpret_cast<const unsigned char*>("Q");
+    const auto* pZ = reinterpret_cast<const unsigned char*>("Z");
+    if (_mbscmp(pFirst, pA) >= 0 && _mbscmp(pFirst, pI) < 0) {
+        return IDB_GREEN_BALL;
+    }
+    if (_mbscmp(pFirst, pI) >= 0 && _mbscmp(pFirst, pQ) < 0) {
+        return IDB_YELLOW_BALL;
+    }
+    if (_mbscmp(pFirst, pQ) >= 0 && _mbscmp(pFirst, pZ) <= 0) {
+        return IDB_RED_BALL;
+    }
+    return 0;
+}
+
+// Takes the copy an earlier reload put into the bar out of it and destroys
+// it. It is looked up by its handle, because other code may have inserted
+// entries in front of it; a copy no longer in the bar is only forgotten, as
+// whoever took it out owns it now. True when the bar changed.
+bool RemoveMainMenuCopy(CMenu* pMenuBar, std::uint32_t& hCopyValue) {
+    const HMENU hCopy = HMENU::FromValue(hCopyValue);
+    hCopyValue = 0;
+    if (!pMenuBar || !hCopy) {
+        return false;
+    }
+    const int nCount = static_cast<int>(pMenuBar->GetMenuItemCount());
+    for (int nPos = 0; nPos < nCount; ++nPos) {
+        if (::GetSubMenu(pMenuBar->m_hMenu, nPos) == hCopy) {
+            pMenuBar->RemoveMenu(static_cast<UINT>(nPos), MF_BYPOSITION);
+            ::DestroyMenu(hCopy);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void CDynamicMenu::FillPopup(CMenu*& pPopup) {
+    FillPopup(pPopup, &m_Root);
+}
+
+void CDynamicMenu::FillPopup(CMenu* pMenu, CMenuBranch* pBranch) {
+    if (!pMenu || !pBranch) {
+        return;
+    }
+    const std::size_t nChildren = pBranch->m_Children.size();
+    // Every entry goes to position 0, so the last child goes first and the
+    // menu ends up in file order, above what it held before.
+    for (std::size_t i = nChildren; i-- > 0;) {
+        CMenuNode* pNode = pBranch->m_Children[i];
+        const std::string strName = pNode->GetName();
+        if (pNode->m_nKind == NODE_SEPARATOR) {
+            pMenu->InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR, 0, NULL);
+        } else if (pNode->m_nKind == NODE_BRANCH) {
+            CMenu subMenu;
+            if (!subMenu.CreatePopupMenu()) {
+                continue;
+            }
+            FillPopup(&subMenu, static_cast<CMenuBranch*>(pNode));
+            // Once inserted the submenu belongs to pMenu; a refused one is
+            // destroyed with subMenu.
+            if (pMenu->InsertMenu(0, MF_BYPOSITION | MF_POPUP, (UINT_PTR)subMenu.m_hMenu,
+                                  strName.c_str())) {
+                subMenu.Detach();
+            }
+        } else if (pNode->m_nKind == NODE_ITEM) {
+            // Unsigned, so that no index can overflow the id.
+            const UINT nID =
+                static_cast<UINT>(ID_DYNAMIC_FIRST) + static_cast<UINT>(pNode->m_nIndex);
+            // A refused entry must not pass its picture on to the entry that
+            // is at position 0 instead.
+            if (!pMenu->InsertMenu(0, MF_BYPOSITION | MF_STRING, nID, strName.c_str())) {
+                continue;
+            }
+            if (const int nBall = BallForName(strName)) {
+                SetItemBitmap(pMenu, nBall);
+            }
+            pMenu->EnableMenuItem(0, MF_BYPOSITION | MF_ENABLED);
+        }
+    }
+}
+
+void CDynamicMenu::SetItemBitmap(CMenu*& pMenu, int nBitmapId) {
+    // Loaded together on first need and kept until the program ends; menus
+    // refer to these handles, so they are never released before.
+    static CBitmap bmpRed;
+    static CBitmap bmpYellow;
+    static CBitmap bmpGreen;
+    if (!bmpRed.GetSafeHandle()) {
+        LoadBallBitmap(bmpRed, IDB_RED_BALL);
+        LoadBallBitmap(bmpYellow, IDB_YELLOW_BALL);
+        LoadBallBitmap(bmpGreen, IDB_GREEN_BALL);
+    }
+    const CBitmap* pBitmap = NULL;
+    switch (nBitmapId) {
+    case IDB_RED_BALL:
+        pBitmap = &bmpRed;
+        break;
+    case IDB_GREEN_BALL:
+        pBitmap = &bmpGreen;
+        break;
+    case IDB_YELLOW_BALL:
+        pBitmap = &bmpYellow;
+        break;
+    default:
+        return;
+    }
+    if (!pMenu || !pBitmap->GetSafeHandle()) {
+        return;
+    }
+    pMenu->SetMenuItemBitmaps(0, MF_BYPOSITION, pBitmap, pBitmap);
+}
+
+bool CDynamicMenu::AddToMainMenu(int nPos) {
+    CWinThread* pThread = AfxGetThread();
+    CWnd* pMainWnd = pThread ? pThread->GetMainWnd() : NULL;
+    CMenu* pMenuBar = pMainWnd ? pMainWnd->GetMenu() : NULL;
+
+    // The bar mirrors the tree as last loaded: an empty tree leaves no copy.
+    if (m_Root.m_Children.empty()) {
+        if (RemoveMainMenuCopy(pMenuBar, m_hMainMenuCopy)) {
+            pMainWnd->DrawMenuBar();
+        }
+        return false;
+    }
+    if (!pMenuBar) {
+        return false;
+    }
+
+    CMenu loadedMenu;
+    const LPCTSTR lpszMenu = MAKEINTRESOURCE(IDR_TRAY_MENU);
+    if (!loadedMenu.Attach(::LoadMenuA(AfxFindResourceHandle(lpszMenu, RT_MENU), lpszMenu))) {
+        return false;
+    }
+    CMenu* pPopup = loadedMenu.GetSubMenu(0);
+    if (!pPopup) {
+        return false; // loadedMenu destroys the menu
+    }
+
+    FillPopup(pPopup);
+    // The copy does without "&Exit", the popup's last entry.
+    const int nLast = static_cast<int>(pPopup->GetMenuItemCount()) - 1;
+    if (nLast >= 0) {
+        pPopup->RemoveMenu(static_cast<UINT>(nLast), MF_BYPOSITION);
+    }
+
+    CString strTitle;
+    loadedMenu.GetMenuString(0, strTitle, MF_BYPOSITION);
+
+    // The earlier copy goes first, so that nPos counts the bar without it.
+    RemoveMainMenuCopy(pMenuBar, m_hMainMenuCopy);
+    const HMENU hPopup = pPopup->m_hMenu;
+    if (!pMenuBar->InsertMenu(static_cast<UINT>(nPos), MF_BYPOSITION | MF_POPUP, (UINT_PTR)hPopup,
+                              strTitle)) {
+        pMainWnd->DrawMenuBar();
+        return false; // the popup dies with loadedMenu
+    }
+    m_hMainMenuCopy = hPopup.Value();
+    // Out of the loaded menu, the popup survives its destruction.
+    loadedMenu.RemoveMenu(0, MF_BYPOSITION);
+    pMainWnd->DrawMenuBar();
+    loadedMenu.DestroyMenu();
+    return true;
+}
