@@ -141,7 +141,9 @@ void ApplyDialogInput(HWND dialog, const KDialogInput& in) {
         }
         break;
     case KDialogInput::Kind::kPress:
-        if (IsWindow(control)) {
+        // A press whose focus move was refused (a validation took the focus
+        // back, perhaps with a message box) never completes, as with a mouse.
+        if (IsWindow(control) && GetFocus() == control) {
             SendMessageA(control, kBmClick, 0, 0);
         }
         break;
@@ -160,13 +162,15 @@ void ApplyInput(const KInputEvent& e) {
         break;
     case KInputEvent::Kind::kAnswer:
         Queue().answers[static_cast<std::uint32_t>(e.token)] = e.answer;
-        // Wakes whichever loop waits, so that it looks at its answer again.
-        Post(HWND(), WM_NULL, 0, 0);
         break;
     case KInputEvent::Kind::kDialog:
         ApplyDialogInput(e.hwnd, e.dialog);
         break;
     }
+    // Input may end a modal thing without posting anything (an answer, a
+    // click handled while it was sent): the waiting loop must get a message
+    // back, so that it looks at whether it is done before it waits again.
+    Post(HWND(), WM_NULL, 0, 0);
 }
 
 bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
@@ -292,8 +296,9 @@ BOOL GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
             return lpMsg->message == WM_QUIT ? 0 : 1;
         }
         const KWaitResult r = KCurrentDesktop().Wait(Deadline(hWnd, wMsgFilterMin, wMsgFilterMax));
-        if (r == KWaitResult::kNothingToCome && Queue().input.empty() && Queue().posted.empty()) {
-            // Nobody is left to end the loop: end it as a quit would.
+        if (r == KWaitResult::kNothingToCome && Queue().input.empty()) {
+            // Nobody is left to end the loop, and what is queued (if anything)
+            // is not what this loop takes: end it as a quit would.
             PostQuitMessage(0);
         }
     }

@@ -270,3 +270,58 @@ TEST_F(ModalTest, ASessionScriptDrivesTheProgramsOwnLoop) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr UINT kBmClick = 0x00F5;
+
+class DialogInputTest : public UserTest {
+protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        dlg = Make(WS_POPUP | WS_VISIBLE);
+        edit = Make(WS_CHILD | WS_VISIBLE, dlg, 1008);
+        ok = Make(WS_CHILD | WS_VISIBLE, dlg, IDOK);
+        view.hwnd = dlg;
+        view.modal = true;
+    }
+    // Runs the stand-in dialog until a button is clicked or a key reaches it.
+    void Run(
+        std::vector<KDialogStep> steps, std::function<void(HWND, UINT)> also = [](HWND, UINT) {}) {
+        bool done = false;
+        s_answer = [&](HWND hwnd, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+            also(hwnd, m);
+            if (m == kBmClick || (m == WM_KEYDOWN && w == VK_ESCAPE)) {
+                done = true;
+            }
+            return std::nullopt;
+        };
+        desk.ScriptDialog(std::move(steps));
+        desk.DialogShown(view);
+        ASSERT_TRUE(KRunModalLoop([&] { return done; }));
+        desk.DialogHidden(dlg);
+        s_answer = nullptr;
+    }
+    HWND dlg, edit, ok;
+    KDialogView view;
+};
+
+TEST_F(DialogInputTest, TheLoopSeesItIsDoneBeforeThePersonActsAgain) {
+    Run({KDialogStep::Press(IDOK)});
+    EXPECT_EQ(MessagesOf(ok, {kBmClick}).size(), 1u);
+    EXPECT_TRUE(Logged(WM_KEYDOWN).empty()); // no Escape for a script that ran out
+}
+
+TEST_F(DialogInputTest, APressIsLostWhenAValidationKeepsTheFocus) {
+    Run({KDialogStep::Focus(1008), KDialogStep::Press(IDOK), KDialogStep::Escape()},
+        [&](HWND hwnd, UINT m) {
+            if (hwnd == edit && m == WM_KILLFOCUS) {
+                SetFocus(edit);
+            }
+        });
+    EXPECT_TRUE(MessagesOf(ok, {kBmClick}).empty());
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(MessagesOf(edit, {WM_KEYDOWN}).size(), 1u); // the Escape went to the focus
+}
+
+} // namespace
