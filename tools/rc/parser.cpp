@@ -151,6 +151,7 @@ bool SameTokens(const std::vector<Token>& a, const std::vector<Token>& b) {
 Parser::Parser(FileReader reader) : m_reader(std::move(reader)) {}
 
 bool Parser::Parse(const std::string& path, Script& script, std::string& error) {
+    script = Script{};
     m_script = &script;
     m_files.clear();
     m_sources.clear();
