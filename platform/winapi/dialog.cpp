@@ -432,17 +432,16 @@ INT_PTR KRunModalDialog(HWND hDlg) {
     }
     ShowWindow(hDlg, SW_SHOW);
     ShownChanged(hDlg, true);
-    const bool ended =
-        KRunModalLoop([s, hDlg] { return s->ended || !IsWindow(hDlg); },
-                      [hDlg](MSG& msg) { return IsDialogMessageA(hDlg, &msg) != 0; });
+    KRunModalLoop([s, hDlg] { return s->ended || !IsWindow(hDlg); },
+                  [hDlg](MSG& msg) { return IsDialogMessageA(hDlg, &msg) != 0; });
     ReenableOwner(*s);
     if (IsWindow(hDlg)) {
         ShowWindow(hDlg, SW_HIDE);
         ShownChanged(hDlg, false);
     }
     s->modal = false;
-    // The program is quitting: the dialog goes as if cancelled.
-    return ended && s->ended ? s->result : IDCANCEL;
+    // Unended, the program is quitting: the dialog goes as if cancelled.
+    return s->ended ? s->result : IDCANCEL;
 }
 
 INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemplate,
@@ -483,6 +482,9 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     ReenableOwner(*s);
     ShowWindow(hDlg, SW_HIDE);
     ShownChanged(hDlg, false);
+    // The input that ended the dialog may have been applied while the loop
+    // waited; a message makes the loop look at its end again.
+    PostMessageA(hDlg, WM_NULL, 0, 0);
     return TRUE;
 }
 

@@ -113,6 +113,15 @@ TEST_F(ModalDialog, EnterOnAFocusedButtonPressesThatButton) {
     EXPECT_EQ(session.log, (std::vector<std::string>{"clicked select", "IDCANCEL"}));
 }
 
+TEST_F(ModalDialog, APressedButtonEndsItWithoutEndingTheProgram) {
+    for (int button : {IDOK, IDCANCEL}) {
+        desktop.ScriptDialog({KDialogStep::Press(button)});
+        EXPECT_EQ(Run(), button);
+        EXPECT_TRUE(desktop.PumpUntilIdle()); // no quit was left behind
+        EXPECT_FALSE(desktop.QuitSeen());
+    }
+}
+
 TEST_F(ModalDialog, TimersKeepFiringWhileItIsOpen) {
     const HWND frame = MakeFrame();
     ASSERT_TRUE(frame);
