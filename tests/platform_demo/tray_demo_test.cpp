@@ -30,6 +30,9 @@ constexpr kres::Module kModule = {
 class CDemoApp : public CWinApp {};
 CDemoApp theApp;
 
+// Registered during static initialisation, as the map entry expects.
+const UINT g_taskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
+
 // The icon's hidden window: it takes the callback message before any map.
 class CDemoTray : public CWnd {
 public:
@@ -60,6 +63,8 @@ public:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 
+    LRESULT OnTaskbarCreated(WPARAM, LPARAM) { return ::Shell_NotifyIconA(NIM_ADD, &m_nid); }
+
     LRESULT OnTrayNotification(WPARAM wParam, LPARAM lParam) {
         CWnd* pTarget = AfxGetThread()->GetMainWnd();
         if (wParam != kMenuId || !pTarget || LOWORD(lParam) != WM_RBUTTONUP) {
@@ -78,7 +83,13 @@ public:
         pTarget->PostMessage(WM_NULL);
         return 1;
     }
+
+    DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(CDemoTray, CWnd)
+ON_REGISTERED_MESSAGE(g_taskbarCreated, &CDemoTray::OnTaskbarCreated)
+END_MESSAGE_MAP()
 
 std::vector<UINT> g_commands;
 
@@ -133,6 +144,13 @@ TEST(TrayDemoTest, RightClickChoosesAnEntryThatReachesTheFramesMap) {
     EXPECT_EQ(shown.entries[0].text, "&Hello");
     EXPECT_TRUE(shown.entries[0].isDefault);
     EXPECT_EQ(g_commands, std::vector<UINT>{kHelloId});
+
+    // A new taskbar reaches the hidden window through its map, which adds
+    // the icon again.
+    desktop.RecreateTaskbar();
+    desktop.PumpUntilIdle();
+    ASSERT_EQ(desktop.Icons().size(), 1u);
+    EXPECT_EQ(desktop.Icons()[0].hwnd, hTray);
 
     // Exit from the popup ends the program's loop and takes the icon away.
     desktop.ChoosePopupEntry("Exit");
