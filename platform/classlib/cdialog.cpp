@@ -74,9 +74,6 @@ int CDialog::DoModal() {
 
 void CDialog::EndDialog(int nResult) {
     ::EndDialog(m_hWnd, nResult);
-    // Wakes the modal loop: when the ending input was delivered while the
-    // loop waited, no message may be left to make it look again.
-    ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
 }
 
 BOOL CDialog::OnInitDialog() {
