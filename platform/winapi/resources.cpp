@@ -8,6 +8,7 @@
 #include "platform/winapi/kernel.h"
 #include "platform/winapi/resource_registry.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -138,12 +139,15 @@ int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
         return 0;
     }
     // Whole characters only: a cut text must still be valid in the code page.
+    // The stored text is read no further than its length.
     const auto* text = reinterpret_cast<const unsigned char*>(entry->text);
     const std::size_t limit = static_cast<std::size_t>(cchBufferMax) - 1;
     std::size_t length = 0;
     while (length < entry->length) {
-        const std::size_t next = entry->text[length] ? KMbcsCharLength(text + length) : 1;
-        if (length + next > limit || length + next > entry->length) {
+        unsigned char window[5] = {};
+        std::memcpy(window, text + length, std::min<std::size_t>(4, entry->length - length));
+        const std::size_t next = window[0] ? KMbcsCharLength(window) : 1;
+        if (length + next > limit) {
             break;
         }
         length += next;
