@@ -428,10 +428,6 @@ void Parser::SkipMemoryOptions() {
 // Expressions, in the unsigned 32-bit arithmetic of the platform's compiler
 
 std::uint32_t Parser::Expression() {
-    return OrExpression();
-}
-
-std::uint32_t Parser::OrExpression() {
     std::uint32_t v = AddExpression();
     for (;;) {
         Token t = Peek();
@@ -519,10 +515,6 @@ int Parser::Coordinate() {
 // ---------------------------------------------------------------------------
 // Statements
 
-void Parser::NoteResource(const Token&) {
-    m_haveResource = true;
-}
-
 void Parser::ClaimId(const char* type, std::uint32_t id, const Token& at) {
     if (!m_ids.insert({type, id}).second) {
         std::string what = std::string(type) == "STRING" ? "string" : type;
@@ -536,7 +528,7 @@ void Parser::Statement(const Token& first) {
         return;
     }
     if (IsKeyword(first, "STRINGTABLE")) {
-        NoteResource(first);
+        m_haveResource = true;
         StringTable();
         return;
     }
@@ -558,7 +550,7 @@ void Parser::Statement(const Token& first) {
         Fail(first, "resource id " + std::to_string(static_cast<std::int32_t>(id)) +
                         " out of range (1 to 65535)");
     Token type = Next();
-    NoteResource(type);
+    m_haveResource = true;
     if (IsKeyword(type, "MENU"))
         Menu(id, type);
     else if (IsKeyword(type, "DIALOG"))

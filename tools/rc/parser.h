@@ -67,7 +67,6 @@ private:
 
     // Expressions: | + - unary - ~ and parentheses over numbers and names.
     std::uint32_t Expression();
-    std::uint32_t OrExpression();
     std::uint32_t AddExpression();
     std::uint32_t Unary();
     std::uint32_t Style(std::uint32_t defaults);
@@ -87,7 +86,6 @@ private:
     void VersionStrings(VersionResource& version);
     void VersionTranslation(bool& haveTranslation, std::uint16_t& language,
                             std::uint16_t& codePage);
-    void NoteResource(const Token& at);
     // Fails on a second resource of the same type and number.
     void ClaimId(const char* type, std::uint32_t id, const Token& at);
 
