@@ -5,6 +5,7 @@
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/winapi/kuser_internal.h"
+#include "platform/winapi/registry_store.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -80,7 +81,12 @@ KHeadlessDesktop::~KHeadlessDesktop() {
 
 void KHeadlessDesktop::Install() {
     KResetUserState();
+    KRegistryStore::SetReadOnlyFault(false);
     KSetCurrentDesktop(this);
+}
+
+void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {
+    KRegistryStore::SetReadOnlyFault(readOnly);
 }
 
 bool KHeadlessDesktop::PumpUntilIdle() {

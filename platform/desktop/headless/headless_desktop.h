@@ -123,6 +123,9 @@ public:
     void SetTimersAvailable(bool available) { m_timers = available; }
     void SetLogPixels(int dpi) { m_dpi = dpi; }
     void SetCursorPos(POINT pt) { m_cursor = pt; }
+    // The settings store refuses every change, as a store on a read-only disk
+    // does. Install() turns it off again.
+    void SetStoreReadOnly(bool readOnly);
 
     // KDesktop
     KTime Now() override { return m_now; }
