@@ -6,6 +6,8 @@
 #include "platform/winapi/types.h"
 #include "platform/winapi/user.h"
 
+#include <cassert>
+
 class CWinApp;
 class CWinThread;
 class CWnd;
@@ -49,6 +51,19 @@ void AfxFreeTempMaps();
 // library dialogs.
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Checks of the program's own assumptions: ASSERT is checked in debug
+// builds only; VERIFY always evaluates its expression.
+#ifndef ASSERT
+#define ASSERT(f) assert(f)
+#endif
+#ifndef VERIFY
+#ifdef NDEBUG
+#define VERIFY(f) ((void)(f))
+#else
+#define VERIFY(f) assert(f)
+#endif
+#endif
 
 // The library's own resource and command ids.
 #ifndef AFX_IDS_APP_TITLE

@@ -31,6 +31,9 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* lpEntries;
 };
 
+// Marks a member function as a handler bound through a message map.
+#define afx_msg
+
 // Code of a menu or accelerator command in a WM_COMMAND entry.
 #define CN_COMMAND 0
 

@@ -18,6 +18,7 @@ public:
     CString m_strName;
     int m_nCount = 0;
     std::vector<std::string> events;
+    bool wrappersRight = false;
 
     void DoDataExchange(CDataExchange* pDX) override {
         CDialog::DoDataExchange(pDX);
@@ -30,6 +31,11 @@ public:
         CDialog::OnInitDialog();
         events.push_back("init");
         m_btnPick.SetWindowText("Pick!");
+        // Bound controls come back as their objects, others as wrappers.
+        CWnd* pCount = GetDlgItem(kCountEdit);
+        wrappersRight = GetDlgItem(kNameEdit) == &m_editName && pCount && pCount != &m_editName &&
+                        pCount->m_hWnd == ::GetDlgItem(m_hWnd, kCountEdit) &&
+                        GetDlgItem(9999) == nullptr;
         return TRUE;
     }
     void OnOK() override {
@@ -105,6 +111,7 @@ TEST_F(DialogTest, InitDialogFillsTheControlsFromTheMembers) {
     EXPECT_EQ(Control(shown, kCountEdit)->text, "7");
     EXPECT_EQ(Control(shown, kPickButton)->text, "Pick!");
     EXPECT_EQ(dlg.events, std::vector<std::string>{"init"});
+    EXPECT_TRUE(dlg.wrappersRight);
 }
 
 TEST_F(DialogTest, EnterIsOkAndEscapeIsCancel) {

@@ -170,6 +170,37 @@ TEST_F(ClasslibWindowTest, WindowProcSeesMessagesFirstOnAHiddenLibraryWindow) {
     EXPECT_EQ(::SendMessageA(hWnd, WM_APP + 10, 0, 0), 0);
 }
 
+namespace {
+
+// Its close handler leaves the message to the default handling, which
+// destroys the window.
+class CClosingWnd : public CWnd {
+public:
+    int closes = 0;
+    void OnClose() {
+        ++closes;
+        CWnd::OnClose();
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CClosingWnd, CWnd)
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(ClasslibWindowTest, DefaultHandlesTheMessageBeingHandled) {
+    CClosingWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, HWND(), HMENU()));
+    const HWND hWnd = wnd.m_hWnd;
+    wnd.SendMessage(WM_CLOSE);
+    EXPECT_EQ(wnd.closes, 1);
+    EXPECT_FALSE(::IsWindow(hWnd));
+    EXPECT_FALSE(wnd.m_hWnd);
+}
+
 TEST_F(ClasslibWindowTest, AFreshDesktopForgetsTheWindowsOfTheLastSession) {
     CPeekingWnd old;
     ASSERT_TRUE(old.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, HWND(), HMENU()));
