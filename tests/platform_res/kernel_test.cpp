@@ -89,6 +89,20 @@ TEST(FormatMessage, StringsWithInsertsAndEscapes) {
     }
 }
 
+DWORD Compose(char* buffer, DWORD size, const char* source, ...) {
+    va_list args;
+    va_start(args, source);
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_STRING, source, 0, 0, buffer, size, &args);
+    va_end(args);
+    return n;
+}
+
+TEST(FormatMessage, InsertsFromAVaListAreTakenInTheOrderOfTheirNumbers) {
+    char buffer[64];
+    ASSERT_EQ(Compose(buffer, sizeof buffer, "%2 has %1!d! and %2", 7, "Kestro"), 23u);
+    EXPECT_STREQ(buffer, "Kestro has 7 and Kestro");
+}
+
 TEST(FormatMessage, RefusedRequests) {
     char buffer[8];
     SetLastError(0);
