@@ -1,6 +1,7 @@
 #include "platform/winapi/button_control.h"
 
 #include "platform/winapi/dialog.h"
+#include "platform/winapi/dialog_keys.h"
 #include "platform/winapi/user.h"
 
 #include <unordered_map>
@@ -81,6 +82,11 @@ LRESULT KButtonControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     case WM_LBUTTONUP:
     case BM_CLICK:
         Click(hwnd);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_TAB || wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            KHandleDialogKey(hwnd, wParam);
+        }
         return 0;
     case WM_KEYUP:
         if (wParam == VK_SPACE) {

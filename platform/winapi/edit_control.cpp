@@ -2,6 +2,7 @@
 
 #include "platform/winapi/crt.h"
 #include "platform/winapi/dialog.h"
+#include "platform/winapi/dialog_keys.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -272,6 +273,10 @@ LRESULT KEditControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         OnChar(hwnd, static_cast<unsigned char>(wParam));
         return 0;
     case WM_KEYDOWN:
+        if (wParam == VK_TAB || wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            KHandleDialogKey(hwnd, wParam);
+            return 0;
+        }
         OnKey(hwnd, wParam);
         return 0;
     case WM_SETFOCUS:

@@ -251,3 +251,19 @@ TEST_F(DialogTest, ResolutionComesFromTheDesktop) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DialogTest, DialogKeysSentStraightToAControlStillWork) {
+    const HWND dialog = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(134), HWND(), nullptr, 0);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));
+    // No IsDialogMessageA in this loop: the button hands Tab to its dialog.
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDCANCEL));
+    SendMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kPath));
+    DestroyWindow(dialog);
+}
+
+} // namespace
