@@ -90,8 +90,8 @@ protected:                                                                      
     { 0, 0, 0, 0, nullptr, nullptr }                                                               \
     }                                                                                              \
     ;                                                                                              \
-    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]};  \
-    return &messageMap;                                                                            \
+    static const AFX_MSGMAP _messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+    return &_messageMap;                                                                           \
     }
 
 #define AFX_ENTRY(msg, code, first, last, adapter)                                                 \
