@@ -320,6 +320,10 @@ const kres::Dialog* TemplateOf(HINSTANCE instance, LPCSTR name) {
 
 } // namespace
 
+void KRegisterDialogClasses() {
+    RegisterClasses();
+}
+
 BOOL KHandleDialogKey(HWND from, WPARAM key) {
     HWND hDlg = from;
     while (hDlg && !StateOf(hDlg)) {

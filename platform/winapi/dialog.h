@@ -176,6 +176,10 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 
 LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 
+// Registers the classes WC_DIALOG, BUTTON, EDIT and STATIC if they are not
+// yet; dialog creation does it by itself, a control made on its own needs it.
+void KRegisterDialogClasses();
+
 BOOL SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
 UINT GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax);
 BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
