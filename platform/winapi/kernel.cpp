@@ -31,7 +31,7 @@ LocalHeap& Heap() {
 // ---- Message composition ----
 
 struct Insert {
-    std::string spec = "s"; // printf conversion without the '%'
+    std::string conversion = "s"; // printf conversion without the '%'
     bool seen = false;
 };
 
@@ -39,10 +39,10 @@ bool IsNumberConversion(char c) {
     return c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'c';
 }
 
-// Reads "!spec!" after an insert number; false for a spec we do not support.
-bool ReadSpec(const char*& p, std::string& spec) {
+// Reads "!conversion!" after an insert number; false for a conversion we do not support.
+bool ReadConversion(const char*& p, std::string& conversion) {
     if (*p != '!') {
-        spec = "s";
+        conversion = "s";
         return true;
     }
     const char* end = std::strchr(p + 1, '!');
@@ -61,7 +61,7 @@ bool ReadSpec(const char*& p, std::string& spec) {
     if (i + 1 != s.size() || !(s[i] == 's' || IsNumberConversion(s[i]))) {
         return false;
     }
-    spec = flags + s[i];
+    conversion = flags + s[i];
     p = end + 1;
     return true;
 }
@@ -77,9 +77,9 @@ bool ReadInsertNumber(const char*& p, int& n) {
     return true;
 }
 
-std::string FormatInsert(const std::string& spec, DWORD_PTR value) {
-    const std::string format = "%" + spec;
-    const char conv = spec.back();
+std::string FormatInsert(const std::string& conversion, DWORD_PTR value) {
+    const std::string format = "%" + conversion;
+    const char conv = conversion.back();
     if (conv == 's') {
         const char* text = reinterpret_cast<const char*>(value);
         return text ? text : "(null)";
@@ -108,12 +108,12 @@ bool Expand(const char* text, DWORD flags, va_list* arguments, std::string& out)
             }
             continue;
         }
-        std::string spec;
-        if (!ReadSpec(p, spec)) {
+        std::string conversion;
+        if (!ReadConversion(p, conversion)) {
             return false;
         }
         if (!inserts[n].seen) {
-            inserts[n].spec = spec;
+            inserts[n].conversion = conversion;
             inserts[n].seen = true;
         }
         highest = std::max(highest, n);
@@ -132,7 +132,7 @@ bool Expand(const char* text, DWORD flags, va_list* arguments, std::string& out)
             va_list args;
             va_copy(args, *arguments);
             for (int i = 1; i <= highest; ++i) {
-                if (inserts[i].spec.back() == 's') {
+                if (inserts[i].conversion.back() == 's') {
                     values[i] = reinterpret_cast<DWORD_PTR>(va_arg(args, const char*));
                 } else {
                     values[i] = static_cast<DWORD>(va_arg(args, int));
@@ -149,9 +149,9 @@ bool Expand(const char* text, DWORD flags, va_list* arguments, std::string& out)
         ++p;
         int n = 0;
         if (ReadInsertNumber(p, n)) {
-            std::string spec;
-            ReadSpec(p, spec);
-            out += FormatInsert(spec, values[n]);
+            std::string conversion;
+            ReadConversion(p, conversion);
+            out += FormatInsert(conversion, values[n]);
             continue;
         }
         switch (*p) {
