@@ -80,13 +80,16 @@ BOOL CString::LoadString(UINT nID) {
     // Strings are stored in blocks of sixteen; the block is the resource.
     HINSTANCE hInst = AfxFindResourceHandle(MAKEINTRESOURCE((nID >> 4) + 1), RT_STRING);
     // A string resource holds at most 65535 characters; grow until it fits.
+    // The copy never splits a UTF-8 character, so a text cut short may stop up
+    // to three bytes before the buffer's end: only a text shorter than that is
+    // known to be whole.
     std::vector<char> buffer(256);
     for (;;) {
         const int n = ::LoadStringA(hInst, nID, buffer.data(), static_cast<int>(buffer.size()));
         if (n <= 0) {
             return FALSE;
         }
-        if (static_cast<std::size_t>(n) + 1 < buffer.size() || buffer.size() > 65536) {
+        if (static_cast<std::size_t>(n) + 4 < buffer.size() || buffer.size() > 65536 * 4) {
             m_str.assign(buffer.data(), std::min(static_cast<std::size_t>(n), buffer.size() - 1));
             return TRUE;
         }

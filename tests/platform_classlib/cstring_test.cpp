@@ -101,4 +101,8 @@ TEST(CStringTest, LoadStringReadsTheTableAndLeavesTextOnMissingId) {
     // A string longer than the first buffer the loader tries.
     ASSERT_TRUE(s.LoadString(kLongStringId));
     EXPECT_EQ(s.GetLength(), 700);
+    // The loader stops short of a character it cannot copy whole; that must
+    // not pass for the end of the text.
+    ASSERT_TRUE(s.LoadString(kStraddlingStringId));
+    EXPECT_EQ(std::string(s), std::string(254, 'a') + "\xC3\xA9tail");
 }

@@ -11,6 +11,12 @@ const std::string& LongText() {
     return text;
 }
 
+// A two-byte character straddles the end of the loader's first buffer.
+const std::string& StraddlingText() {
+    static const std::string text = std::string(254, 'a') + "\xC3\xA9" + "tail";
+    return text;
+}
+
 constexpr kres::MenuEntry kMenuEntries[] = {
     {MF_POPUP | MF_END, 0, "POPUP"},
     {MF_SEPARATOR, 0, nullptr},
@@ -56,6 +62,7 @@ void RegisterClasslibTestResources() {
     static const kres::StringEntry strings[] = {
         {kTitledMenuId, "Framed\nDoc", 11},
         {kLongStringId, LongText().c_str(), LongText().size()},
+        {kStraddlingStringId, StraddlingText().c_str(), StraddlingText().size()},
         {0xE000, kTestAppTitle, 7},
     };
     static const kres::Menu menus[] = {
@@ -63,7 +70,7 @@ void RegisterClasslibTestResources() {
         {kTitledMenuId, kTitledEntries, sizeof(kTitledEntries) / sizeof(kTitledEntries[0])},
     };
     static const kres::Module module = {
-        0x040C, strings, 3, menus, 2, kDialogs, 1, kBitmaps, 1, nullptr, 0, nullptr,
+        0x040C, strings, 4, menus, 2, kDialogs, 1, kBitmaps, 1, nullptr, 0, nullptr,
     };
     kres::RegisterProgramModule(module);
 }

@@ -6,6 +6,7 @@
 
 inline constexpr UINT kMissingStringId = 4242;
 inline constexpr UINT kLongStringId = 300;
+inline constexpr UINT kStraddlingStringId = 301; // 254 'a', U+00E9, "tail"
 inline constexpr const char* kTestAppTitle = "TestApp";
 
 // Menu: one popup holding a separator, "&About..." (ID_APP_ABOUT), "&Exit".
