@@ -23,12 +23,15 @@ struct DeviceContext {
 };
 
 KHandleTable<HGDIOBJ, GdiObject>& Objects() {
-    static KHandleTable<HGDIOBJ, GdiObject> table(0x5);
+    // Never destroyed: objects of static storage (a program's function-local
+    // bitmaps, its application object) may still release handles while the
+    // process exits, after every other static is gone.
+    static auto& table = *new KHandleTable<HGDIOBJ, GdiObject>(0x5);
     return table;
 }
 
 KHandleTable<HDC, DeviceContext>& Contexts() {
-    static KHandleTable<HDC, DeviceContext> table(0x6);
+    static auto& table = *new KHandleTable<HDC, DeviceContext>(0x6); // never destroyed, as above
     return table;
 }
 

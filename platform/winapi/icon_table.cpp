@@ -15,7 +15,10 @@ struct KIconTable::Impl {
 };
 
 KIconTable& KIconTable::Instance() {
-    static KIconTable table;
+    // Never destroyed: objects of static storage (a program's function-local
+    // bitmaps, its application object) may still release handles while the
+    // process exits, after every other static is gone.
+    static auto& table = *new KIconTable;
     return table;
 }
 

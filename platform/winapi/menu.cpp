@@ -44,7 +44,10 @@ struct KMenus {
 };
 
 KMenus& Menus() {
-    static KMenus menus;
+    // Never destroyed: objects of static storage (a program's function-local
+    // bitmaps, its application object) may still release handles while the
+    // process exits, after every other static is gone.
+    static auto& menus = *new KMenus;
     return menus;
 }
 

@@ -35,7 +35,12 @@ struct KKeyRef {
 };
 
 std::mutex g_mutex;
-KHandleTable<HKEY, KOpenKey> g_keys(0xA);
+// Built on first use and never destroyed, so a key may be opened or closed
+// from any static constructor or destructor.
+KHandleTable<HKEY, KOpenKey>& Keys() {
+    static auto& keys = *new KHandleTable<HKEY, KOpenKey>(0xA);
+    return keys;
+}
 
 bool IsPredefined(HKEY h) {
     return h == HKEY_CURRENT_USER || h == HKEY_CLASSES_ROOT || h == HKEY_LOCAL_MACHINE;
@@ -50,7 +55,7 @@ LONG Resolve(HKEY h, KKeyRef& out) {
         out = KKeyRef{{}, KEY_ALL_ACCESS, true};
         return ERROR_SUCCESS;
     }
-    const KOpenKey* key = g_keys.Get(h);
+    const KOpenKey* key = Keys().Get(h);
     if (!key) {
         return ERROR_INVALID_HANDLE;
     }
@@ -81,7 +86,7 @@ LONG AppendSubKey(LPCSTR subKey, KRegistryPath& path) {
 }
 
 LONG AddHandle(KRegistryPath path, REGSAM access, PHKEY phkResult) {
-    const HKEY h = g_keys.Add(std::make_unique<KOpenKey>(KOpenKey{std::move(path), access}));
+    const HKEY h = Keys().Add(std::make_unique<KOpenKey>(KOpenKey{std::move(path), access}));
     if (!h) {
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -196,7 +201,7 @@ LONG RegCloseKey(HKEY hKey) {
         return ERROR_SUCCESS;
     }
     std::lock_guard lock(g_mutex);
-    return g_keys.Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return Keys().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,

@@ -28,7 +28,10 @@ struct KUserWindows {
 };
 
 KUserWindows& Windows() {
-    static KUserWindows windows;
+    // Never destroyed: objects of static storage (a program's function-local
+    // bitmaps, its application object) may still release handles while the
+    // process exits, after every other static is gone.
+    static auto& windows = *new KUserWindows;
     return windows;
 }
 
