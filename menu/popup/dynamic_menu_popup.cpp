@@ -43,13 +43,14 @@ int BallForName(const std::string& strName) {
 // Takes the copy an earlier reload put into the bar out of it and destroys
 // it. It is looked up by its handle, because other code may have inserted
 // entries in front of it; a copy no longer in the bar is only forgotten, as
-// whoever took it out owns it now. True when the bar changed.
+// whoever took it out owns it now. Without a bar to look in, the copy is
+// still remembered. True when the bar changed.
 bool RemoveMainMenuCopy(CMenu* pMenuBar, std::uint32_t& hCopyValue) {
     const HMENU hCopy = HMENU::FromValue(hCopyValue);
-    hCopyValue = 0;
     if (!pMenuBar || !hCopy) {
         return false;
     }
+    hCopyValue = 0;
     const int nCount = static_cast<int>(pMenuBar->GetMenuItemCount());
     for (int nPos = 0; nPos < nCount; ++nPos) {
         if (::GetSubMenu(pMenuBar->m_hMenu, nPos) == hCopy) {

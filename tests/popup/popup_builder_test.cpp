@@ -345,6 +345,23 @@ TEST_F(PopupBuilderTest, WithoutAMainWindowOrItsMenuBarNothingIsAdded) {
     EXPECT_EQ(LiveMenuCount(), nMenusAtStart);
 }
 
+TEST_F(PopupBuilderTest, ACopyIsRememberedWhileTheMainWindowIsAway) {
+    AddItem(m_menu.m_Root, "Kept", 0);
+    ASSERT_TRUE(m_menu.AddToMainMenu(0));
+    const HMENU hCopy = GetSubMenu(Bar(), 0);
+
+    theApp.m_pMainWnd = nullptr;
+    m_menu.Clear();
+    EXPECT_FALSE(m_menu.AddToMainMenu(0));
+    EXPECT_TRUE(IsMenu(hCopy)); // out of reach, so left where it is
+
+    theApp.m_pMainWnd = m_pFrame;
+    AddItem(m_menu.m_Root, "Back", 0);
+    ASSERT_TRUE(m_menu.AddToMainMenu(0));
+    EXPECT_FALSE(IsMenu(hCopy));
+    EXPECT_EQ(GetMenuItemCount(Bar()), 2);
+}
+
 TEST_F(PopupBuilderTest, TheWorkedExampleFillsTheTrayPopup) {
     const char* pszSource = std::getenv("KESTRO_SOURCE_DIR");
     ASSERT_NE(pszSource, nullptr) << "KESTRO_SOURCE_DIR is not set";
