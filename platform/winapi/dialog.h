@@ -5,6 +5,7 @@
 
 #include "platform/winapi/resource_table.h"
 #include "platform/winapi/types.h"
+#include "platform/winapi/user.h" // IDOK, IDCANCEL and the other answers
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 using LPCDLGTEMPLATEA = const kres::Dialog*;
@@ -13,15 +14,6 @@ using LPCDLGTEMPLATE = LPCDLGTEMPLATEA;
 // The class of dialog windows.
 #define WC_DIALOG "#32770"
 
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-#endif
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
 #endif
