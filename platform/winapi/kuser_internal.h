@@ -43,6 +43,9 @@ void KDestroyWindowMenu(HMENU menu);
 void KNotifyIconMouse(HWND hwnd, UINT id, UINT mouseMessage);
 void KNotifyTaskbarRecreated();
 
+// How many menus are alive: what a test counts to show that none leak.
+std::size_t KLiveMenuCount();
+
 // Earliest deadline of any timer, kForever when there is none.
 KTime KNextTimerDeadline();
 

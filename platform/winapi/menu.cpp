@@ -244,6 +244,10 @@ void KDestroyWindowMenu(HMENU menu) {
     DestroyMenuTree(menu);
 }
 
+std::size_t KLiveMenuCount() {
+    return Menus().table.Count();
+}
+
 void KResetMenus() {
     KMenus& menus = Menus();
     std::vector<HMENU> all;

@@ -91,22 +91,6 @@ std::string BallColour(HBITMAP hBitmap) {
     return "unknown";
 }
 
-int LiveMenuCount() {
-    const HMENU hProbe = CreatePopupMenu();
-    const std::uint32_t nKind = hProbe.Value() & 0xF0000000u;
-    DestroyMenu(hProbe);
-    int nLive = 0;
-    // Handle values: kind (4 bits), generation (8 bits), slot + 1 (20 bits).
-    for (std::uint32_t nSlot = 1; nSlot <= 1024; ++nSlot) {
-        for (std::uint32_t nGeneration = 0; nGeneration < 256; ++nGeneration) {
-            if (IsMenu(HMENU::FromValue(nKind | (nGeneration << 20) | nSlot))) {
-                ++nLive;
-            }
-        }
-    }
-    return nLive;
-}
-
 CMenuNode* AddItem(CMenuBranch& branch, std::string name, int index) {
     auto* pNode = new CMenuNode;
     pNode->SetName(std::move(name));

@@ -21,10 +21,6 @@ std::vector<std::string> DumpMenu(HMENU hMenu, HWND owner, KHeadlessDesktop& des
 // "red", "green", "yellow" by the ball's main colour; "unknown" otherwise.
 std::string BallColour(HBITMAP hBitmap);
 
-// Menus alive in the platform's table, found by probing every handle value
-// a menu can have in the first slots of the table.
-int LiveMenuCount();
-
 // Tree building for tests: nodes appended to the end of a branch.
 CMenuNode* AddItem(CMenuBranch& branch, std::string name, int index);
 void AddSeparator(CMenuBranch& branch);

@@ -258,8 +258,8 @@ TEST_F(PopupBuilderTest, AddToMainMenuPutsACopyWithoutExitInFront) {
 }
 
 TEST_F(PopupBuilderTest, RepeatedReloadsKeepOneCopyTheNewest) {
-    const int nMenusAtStart = LiveMenuCount();
-    int nMenusWithCopy = -1;
+    const std::size_t nMenusAtStart = m_desktop.LiveMenuCount();
+    std::size_t nMenusWithCopy = 0;
     for (int nReload = 0; nReload < 40; ++nReload) {
         SCOPED_TRACE(nReload);
         m_menu.Clear();
@@ -274,11 +274,11 @@ TEST_F(PopupBuilderTest, RepeatedReloadsKeepOneCopyTheNewest) {
         GetMenuStringA(hCopy, 0, szText, sizeof szText, MF_BYPOSITION);
         EXPECT_STREQ(szText, ("Reload " + std::to_string(nReload)).c_str());
         EXPECT_EQ(GetMenuItemCount(GetSubMenu(Bar(), 1)), 5); // the frame's own popup
-        if (nMenusWithCopy < 0) {
-            nMenusWithCopy = LiveMenuCount();
+        if (nReload == 0) {
+            nMenusWithCopy = m_desktop.LiveMenuCount();
             EXPECT_EQ(nMenusWithCopy, nMenusAtStart + 2); // the copy and its submenu
         }
-        EXPECT_EQ(LiveMenuCount(), nMenusWithCopy);
+        EXPECT_EQ(m_desktop.LiveMenuCount(), nMenusWithCopy);
     }
 }
 
@@ -311,7 +311,7 @@ TEST_F(PopupBuilderTest, TheOldCopyIsFoundByItsHandleWhereverItStands) {
 }
 
 TEST_F(PopupBuilderTest, AnEmptyReloadTakesTheCopyAway) {
-    const int nMenusAtStart = LiveMenuCount();
+    const std::size_t nMenusAtStart = m_desktop.LiveMenuCount();
     AddItem(m_menu.m_Root, "Gone soon", 0);
     ASSERT_TRUE(m_menu.AddToMainMenu(0));
     const HMENU hCopy = GetSubMenu(Bar(), 0);
@@ -320,7 +320,7 @@ TEST_F(PopupBuilderTest, AnEmptyReloadTakesTheCopyAway) {
     EXPECT_FALSE(m_menu.AddToMainMenu(0));
     EXPECT_FALSE(IsMenu(hCopy));
     EXPECT_EQ(GetMenuItemCount(Bar()), 1);
-    EXPECT_EQ(LiveMenuCount(), nMenusAtStart);
+    EXPECT_EQ(m_desktop.LiveMenuCount(), nMenusAtStart);
     // ... and nothing else goes with a second empty reload.
     EXPECT_FALSE(m_menu.AddToMainMenu(0));
     EXPECT_EQ(GetMenuItemCount(Bar()), 1);
@@ -328,7 +328,7 @@ TEST_F(PopupBuilderTest, AnEmptyReloadTakesTheCopyAway) {
 
 TEST_F(PopupBuilderTest, WithoutAMainWindowOrItsMenuBarNothingIsAdded) {
     AddItem(m_menu.m_Root, "Item", 0);
-    const int nMenusAtStart = LiveMenuCount();
+    const std::size_t nMenusAtStart = m_desktop.LiveMenuCount();
 
     theApp.m_pMainWnd = nullptr;
     EXPECT_FALSE(m_menu.AddToMainMenu(0));
@@ -342,7 +342,7 @@ TEST_F(PopupBuilderTest, WithoutAMainWindowOrItsMenuBarNothingIsAdded) {
     pBare->DestroyWindow();
 
     EXPECT_EQ(GetMenuItemCount(Bar()), 1);
-    EXPECT_EQ(LiveMenuCount(), nMenusAtStart);
+    EXPECT_EQ(m_desktop.LiveMenuCount(), nMenusAtStart);
 }
 
 TEST_F(PopupBuilderTest, ACopyIsRememberedWhileTheMainWindowIsAway) {

@@ -85,6 +85,10 @@ void KHeadlessDesktop::Install() {
     KSetCurrentDesktop(this);
 }
 
+std::size_t KHeadlessDesktop::LiveMenuCount() const {
+    return KLiveMenuCount();
+}
+
 void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {
     KRegistryStore::SetReadOnlyFault(readOnly);
 }

@@ -116,6 +116,8 @@ public:
     const std::vector<KShownDialog>& Dialogs() const { return m_dialogs; }
     const std::vector<KShownCommonDialog>& CommonDialogs() const { return m_commonDialogs; }
     int TimesRanOutOfInput() const { return m_ranOut; }
+    // Menus alive in the platform right now, shown or not.
+    std::size_t LiveMenuCount() const;
 
     // Switches.
     void SetNotifyAreaAvailable(bool available) { m_notifyArea = available; }
