@@ -1,5 +1,6 @@
 #include "platform/winapi/registry_file.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -289,13 +290,19 @@ std::string DataText(const KRegistryValue& v) {
     return "hex(" + type + "):" + HexBytes(v.data);
 }
 
+// Any line that opens with "[" ends the section above it, so that the values
+// after a header this version cannot read are never taken for the previous
+// key's.
 bool IsSectionHeader(std::string_view line) {
     const std::string_view s = Trimmed(line);
-    return s.size() >= 2 && s.front() == '[' && s.back() == ']';
+    return !s.empty() && s.front() == '[';
 }
 
 std::optional<KRegistryPath> ParseSectionPath(std::string_view line) {
     std::string_view s = Trimmed(line);
+    if (s.size() < 2 || s.back() != ']') {
+        return std::nullopt;
+    }
     s = s.substr(1, s.size() - 2);
     KRegistryPath path;
     if (s.empty()) {
@@ -552,9 +559,24 @@ bool KRegistryFile::CreateKey(const KRegistryPath& key) {
 }
 
 bool KRegistryFile::DeleteKey(const KRegistryPath& key) {
-    const std::size_t before = m_sections.size();
-    std::erase_if(m_sections, [&](const Section& s) { return s.key && SamePath(*s.key, key); });
-    return m_sections.size() != before;
+    auto matches = [&](const Section& s) { return s.key && SamePath(*s.key, key); };
+    const auto first = std::find_if(m_sections.begin(), m_sections.end(), matches);
+    if (first == m_sections.end()) {
+        return false;
+    }
+    const auto at = first - m_sections.begin();
+    const KRegistryPath parent = key.empty() ? key : KRegistryPath(key.begin(), key.end() - 1);
+    const KRegistryPath parentSpelled = SpelledAsStored(parent);
+    std::erase_if(m_sections, matches);
+    // A key that existed only through this subkey stays, as an empty section
+    // where the subkey's stood.
+    if (!parent.empty() && !KeyExists(parent)) {
+        Section s;
+        s.key = parentSpelled;
+        s.header = SectionHeader(parentSpelled);
+        m_sections.insert(m_sections.begin() + at, std::move(s));
+    }
+    return true;
 }
 
 KRegistryFile::Line* KRegistryFile::FindLine(const KRegistryPath& key, std::string_view name) {

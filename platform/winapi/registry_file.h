@@ -19,11 +19,11 @@
 //
 // Recovery: any other line (comments, blank lines, lines in a form this
 // version does not know) is kept as it is, in its place. A value line whose
-// name repeats an earlier one of the same key is kept as such a line. A section
-// header that does not parse starts a section whose lines are all kept
-// untouched and understood as nothing. A file without the header, or with a
-// version other than 1, is foreign: it holds no keys and is never written
-// back (the store sets it aside). A file of only blank lines is empty.
+// name repeats an earlier one of the same key is kept as such a line. A line
+// that opens with "[" but does not parse as a section header starts a section
+// whose lines are all kept untouched and understood as nothing. A file without the header, or with
+// a version other than 1, is foreign: it holds no keys and is never written back (the store sets it
+// aside). A file of only blank lines is empty.
 #pragma once
 
 #include "platform/winapi/types.h"
@@ -57,6 +57,7 @@ public:
     // Gives the key a section of its own unless it has one; true when added.
     bool CreateKey(const KRegistryPath& key);
     // Removes the key's sections with all their lines; true when there were any.
+    // The key above it keeps existing (as an empty section if need be).
     bool DeleteKey(const KRegistryPath& key);
 
     const KRegistryValue* FindValue(const KRegistryPath& key, std::string_view name) const;

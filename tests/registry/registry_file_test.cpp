@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RegistryFileParse, ::testing::Values(
               H + "[A\\\\B]\n\"x\"=dword:1\n[A%2]\n[A%00]\n[A%5CB]\n[C]\n\"y\"=dword:2\n",
               "store\nunread \"[A\\\\\\\\B]\"\n  kept \"\\\"x\\\"=dword:1\"\nunread \"[A%2]\"\n"
               "unread \"[A%00]\"\nunread \"[A%5CB]\"\nkey [C]\n  value \"y\" dword:00000002\n"},
+    ParseCase{"a header with more after it keeps the values below it from the key above",
+              H + "[X]\n\"a\"=dword:1\n[Y] ; note\n\"b\"=dword:2\n[Z\n\"c\"=dword:3\n",
+              "store\nkey [X]\n  value \"a\" dword:00000001\nunread \"[Y] ; note\"\n"
+              "  kept \"\\\"b\\\"=dword:2\"\nunread \"[Z\"\n  kept \"\\\"c\\\"=dword:3\"\n"},
     ParseCase{"last line without LF", H + "[A]\n\"x\"=dword:1",
               "store\nkey [A]\n  value \"x\" dword:00000001\n"}),
     [](const auto& p) {
@@ -151,6 +155,14 @@ TEST(RegistryFile, KeysExistThroughTheirSubkeysAndDeleteWithTheirLines) {
     EXPECT_TRUE(file.DeleteKey({"software", "vendor"}));
     EXPECT_EQ(file.Serialize(),
               H + "[Software\\Vendor\\App]\n\"x\"=dword:1\n[Software\\Vendor\\Other]\n");
+
+    // The last subkey goes, the key above it stays, spelled as it was.
+    EXPECT_TRUE(file.DeleteKey({"software", "vendor", "app"}));
+    EXPECT_TRUE(file.DeleteKey({"software", "vendor", "other"}));
+    EXPECT_FALSE(file.DeleteKey({"software", "vendor", "other"}));
+    EXPECT_TRUE(file.KeyExists({"Software", "Vendor"}));
+    EXPECT_FALSE(file.HasSubKeys({"Software", "Vendor"}));
+    EXPECT_EQ(file.Serialize(), H + "[Software\\Vendor]\n");
 }
 
 TEST(RegistryFile, DeletingAValueRemovesTheSpellingsKeptBehindIt) {
