@@ -241,9 +241,10 @@ TEST(RcExpressions, OperatorsAndNumberForms) {
         const char* expr;
         std::uint32_t value;
     } cases[] = {
-        {"0x3fL", 0x3F},   {"10", 10},        {"1 + 2 | 8", 11}, {"(4 | 1) + 2", 7},
-        {"10 - 3 - 2", 5}, {"~0 + 2", 1},     {"-1 + 3", 2},     {"IDOK + IDCANCEL", 3},
-        {"0777", 511},     {"65535u", 65535},
+        {"0x3fL", 0x3F},       {"10", 10},        {"1 + 2 | 8", 11}, {"(4 | 1) + 2", 7},
+        {"10 - 3 - 2", 5},     {"~0 + 2", 1},     {"-1 + 3", 2},     {"IDOK + IDCANCEL", 3},
+        {"0777", 511},         {"65535u", 65535}, {"BS_TOP", 0x400}, {"BS_BOTTOM", 0x800},
+        {"BS_VCENTER", 0xC00},
     };
     for (const Case& c : cases) {
         rc::Script out;

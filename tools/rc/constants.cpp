@@ -18,7 +18,7 @@ constexpr Constant kConstants[] = {
     {"BS_AUTO3STATE", 0x6},
     {"BS_AUTOCHECKBOX", 0x3},
     {"BS_AUTORADIOBUTTON", 0x9},
-    {"BS_BOTTOM", 0xC00},
+    {"BS_BOTTOM", 0x800},
     {"BS_CENTER", 0x300},
     {"BS_CHECKBOX", 0x2},
     {"BS_DEFPUSHBUTTON", 0x1},
