@@ -47,7 +47,13 @@ public:
         }
         std::unique_ptr<T> object = std::move(s->object);
         s->generation = static_cast<std::uint8_t>(s->generation + 1);
-        m_free.push_back(static_cast<std::uint32_t>(s - m_slots.data()));
+        if (s->generation == 0) {
+            // Its generations are used up: a new object here would take the
+            // handle of one long gone, so the slot is never used again.
+            ++m_retired;
+        } else {
+            m_free.push_back(static_cast<std::uint32_t>(s - m_slots.data()));
+        }
         return object;
     }
 
@@ -59,7 +65,7 @@ public:
         }
     }
 
-    std::size_t Count() const { return m_slots.size() - m_free.size(); }
+    std::size_t Count() const { return m_slots.size() - m_free.size() - m_retired; }
 
 private:
     static constexpr std::size_t kMaxSlots = (1u << 20) - 1;
@@ -93,4 +99,5 @@ private:
     std::uint32_t m_kind;
     std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
+    std::size_t m_retired = 0;
 };

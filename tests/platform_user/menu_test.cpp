@@ -103,6 +103,22 @@ TEST_F(MenuTest, DestroyingAMenuDestroysItsSubmenusAndTheirHandlesFail) {
     EXPECT_EQ(GetMenuItemCount(fresh), 0);
 }
 
+// Every right click makes and destroys menus in the same few slots; a handle
+// kept from the first click must not name a menu of a later one.
+TEST_F(MenuTest, AHandleStaysDeadHoweverOftenItsSlotIsUsedAgain) {
+    const std::size_t live = desk.LiveMenuCount();
+    const HMENU first = CreatePopupMenu();
+    ASSERT_TRUE(DestroyMenu(first));
+    for (int i = 0; i < 600; ++i) {
+        const HMENU again = CreatePopupMenu();
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, first);
+        EXPECT_FALSE(IsMenu(first)) << "after " << i + 1 << " reuses";
+        DestroyMenu(again);
+    }
+    EXPECT_EQ(desk.LiveMenuCount(), live);
+}
+
 TEST_F(MenuTest, IdsOfEntries) {
     HMENU m = CreatePopupMenu();
     AppendMenuA(m, MF_POPUP, static_cast<UINT_PTR>(CreatePopupMenu()), "Popup");
