@@ -87,8 +87,9 @@ void StoreText(HWND hwnd, const std::string& text) {
 // refuses it.
 bool ReplaceSelection(HWND hwnd, EditState& s, const std::string& insert, bool typed) {
     std::string text = TextOf(hwnd);
-    const std::size_t from = std::min(s.selStart, s.selEnd);
-    const std::size_t to = std::max(s.selStart, s.selEnd);
+    // The text may have been stored without this control seeing it.
+    const std::size_t from = std::min({s.selStart, s.selEnd, text.size()});
+    const std::size_t to = std::min(std::max(s.selStart, s.selEnd), text.size());
     if (typed && text.size() - (to - from) + insert.size() > s.limit) {
         Notify(hwnd, EN_MAXTEXT);
         return false;
@@ -184,7 +185,8 @@ void OnChar(HWND hwnd, unsigned char c) {
             MessageBeep(0); // refused, and the platform says so
             continue;
         }
-        if (!ReplaceSelection(hwnd, s, Convert(style, character), true)) {
+        // A change handler may have destroyed the control, and its state with it.
+        if (!ReplaceSelection(hwnd, s, Convert(style, character), true) || !IsWindow(hwnd)) {
             return;
         }
     }

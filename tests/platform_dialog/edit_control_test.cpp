@@ -105,3 +105,38 @@ TEST_F(EditControl, ChangesAreNotifiedAndTheLimitHolds) {
 }
 
 } // namespace
+
+namespace {
+
+INT_PTR CALLBACK DestroyOnChangeProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        DestroyWindow(HWND::FromValue(static_cast<std::uint32_t>(lParam)));
+    }
+    return message == WM_INITDIALOG;
+}
+
+// One byte can complete two characters (a stray lead byte, then the byte
+// itself); the second must not reach a control that the first one's change
+// notification destroyed.
+TEST_F(DialogTest, AnEditDestroyedByItsChangeNotificationTakesNoMoreTyping) {
+    HWND dialog =
+        CreateDialogParamA(Instance(), MAKEINTRESOURCEA(134), HWND(), &DestroyOnChangeProc, 0);
+    ASSERT_TRUE(dialog);
+    HWND edit = GetDlgItem(dialog, kPath);
+    SendMessageA(edit, WM_CHAR, 0xC3, 1);
+    SendMessageA(edit, WM_CHAR, 'z', 1);
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_TRUE(IsWindow(dialog));
+}
+
+// Text stored past the edit control (the default handling, called by a
+// subclass) can leave the selection beyond its end; typing still works.
+TEST_F(EditControl, TypingAfterTheTextShrankBehindTheControlsBack) {
+    SetWindowTextA(edit, "C:\\data\\menu.dat");
+    SendMessageA(edit, EM_SETSEL, 16, 16);
+    DefWindowProcA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
+    TypeBytes("x");
+    EXPECT_EQ(ItemText(dialog, kPath), "abx");
+}
+
+} // namespace
