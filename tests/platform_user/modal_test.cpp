@@ -168,6 +168,19 @@ TEST_F(PopupTest, Outcomes) {
     }
 }
 
+TEST_F(PopupTest, AnEntryChosenByTextIsOneThePersonCanChoose) {
+    HMENU grayedBranch = CreatePopupMenu();
+    AppendMenuA(grayedBranch, MF_STRING, 7, "Options...");
+    InsertMenuA(popup, 0, MF_BYPOSITION | MF_POPUP | MF_GRAYED, static_cast<UINT_PTR>(grayedBranch),
+                "Grayed");
+    // Both copies above the enabled one are out of reach.
+    AppendMenuA(popup, MF_STRING, 32780, "Options...");
+    desk.ChoosePopupEntry("Options...");
+    EXPECT_TRUE(TrackPopupMenu(popup, 0, 0, 0, 0, owner, nullptr));
+    desk.PumpUntilIdle();
+    EXPECT_EQ(Commands(), (std::vector<WPARAM>{32780}));
+}
+
 TEST_F(PopupTest, TimersFireWhileThePopupIsOpen) {
     SetTimer(owner, 1, 250, nullptr);
     desk.ChoosePopupId(48000, 1100);

@@ -36,6 +36,9 @@ std::string WithoutAmpersands(const std::string& text) {
 // '&' marks left out; 0 when there is none.
 UINT FindEntry(const std::vector<KMenuEntryView>& entries, const std::string& text) {
     for (const KMenuEntryView& e : entries) {
+        if (!e.enabled) {
+            continue;
+        }
         if (e.kind == KMenuEntryView::Kind::kString &&
             (e.text == text || WithoutAmpersands(e.text) == text)) {
             return e.id;
