@@ -71,8 +71,8 @@ public:
     void SetItemBitmap(CMenu*& pMenu, int nBitmapId);
     // Puts a filled copy of the tray popup into the main window's menu bar at
     // nPos, in place of the copy an earlier call put there. False when no copy
-    // was added: an empty tree (which also takes the earlier copy away), no
-    // main window or menu bar, or no tray menu in the resources.
+    // was added: an empty tree, no main window or menu bar, or no tray menu in
+    // the resources; the bar is then left as it was.
     bool AddToMainMenu(int nPos);
 
     CMenuBranch m_Root;

@@ -43,23 +43,21 @@ int BallForName(const std::string& strName) {
 // Takes the copy an earlier reload put into the bar out of it and destroys
 // it. It is looked up by its handle, because other code may have inserted
 // entries in front of it; a copy no longer in the bar is only forgotten, as
-// whoever took it out owns it now. Without a bar to look in, the copy is
-// still remembered. True when the bar changed.
-bool RemoveMainMenuCopy(CMenu* pMenuBar, std::uint32_t& hCopyValue) {
+// whoever took it out owns it now.
+void RemoveMainMenuCopy(CMenu& menuBar, std::uint32_t& hCopyValue) {
     const HMENU hCopy = HMENU::FromValue(hCopyValue);
-    if (!pMenuBar || !hCopy) {
-        return false;
-    }
     hCopyValue = 0;
-    const int nCount = static_cast<int>(pMenuBar->GetMenuItemCount());
+    if (!hCopy) {
+        return;
+    }
+    const int nCount = static_cast<int>(menuBar.GetMenuItemCount());
     for (int nPos = 0; nPos < nCount; ++nPos) {
-        if (::GetSubMenu(pMenuBar->m_hMenu, nPos) == hCopy) {
-            pMenuBar->RemoveMenu(static_cast<UINT>(nPos), MF_BYPOSITION);
+        if (::GetSubMenu(menuBar.m_hMenu, nPos) == hCopy) {
+            menuBar.RemoveMenu(static_cast<UINT>(nPos), MF_BYPOSITION);
             ::DestroyMenu(hCopy);
-            return true;
+            return;
         }
     }
-    return false;
 }
 
 } // namespace
@@ -77,6 +75,9 @@ void CDynamicMenu::FillPopup(CMenu* pMenu, CMenuBranch* pBranch) {
     // menu ends up in file order, above what it held before.
     for (std::size_t i = nChildren; i-- > 0;) {
         CMenuNode* pNode = pBranch->m_Children[i];
+        if (!pNode) {
+            continue;
+        }
         const std::string strName = pNode->GetName();
         if (pNode->m_nKind == NODE_SEPARATOR) {
             pMenu->InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR, 0, NULL);
@@ -85,7 +86,9 @@ void CDynamicMenu::FillPopup(CMenu* pMenu, CMenuBranch* pBranch) {
             if (!subMenu.CreatePopupMenu()) {
                 continue;
             }
-            FillPopup(&subMenu, static_cast<CMenuBranch*>(pNode));
+            // A node marked a branch without being one shows as an empty
+            // submenu, as the search does not descend into it either.
+            FillPopup(&subMenu, dynamic_cast<CMenuBranch*>(pNode));
             // Once inserted the submenu belongs to pMenu; a refused one is
             // destroyed with subMenu.
             if (pMenu->InsertMenu(0, MF_BYPOSITION | MF_POPUP, (UINT_PTR)subMenu.m_hMenu,
@@ -141,17 +144,12 @@ void CDynamicMenu::SetItemBitmap(CMenu*& pMenu, int nBitmapId) {
 }
 
 bool CDynamicMenu::AddToMainMenu(int nPos) {
+    if (m_Root.m_Children.empty()) {
+        return false;
+    }
     CWinThread* pThread = AfxGetThread();
     CWnd* pMainWnd = pThread ? pThread->GetMainWnd() : NULL;
     CMenu* pMenuBar = pMainWnd ? pMainWnd->GetMenu() : NULL;
-
-    // The bar mirrors the tree as last loaded: an empty tree leaves no copy.
-    if (m_Root.m_Children.empty()) {
-        if (RemoveMainMenuCopy(pMenuBar, m_hMainMenuCopy)) {
-            pMainWnd->DrawMenuBar();
-        }
-        return false;
-    }
     if (!pMenuBar) {
         return false;
     }
@@ -177,7 +175,7 @@ bool CDynamicMenu::AddToMainMenu(int nPos) {
     loadedMenu.GetMenuString(0, strTitle, MF_BYPOSITION);
 
     // The earlier copy goes first, so that nPos counts the bar without it.
-    RemoveMainMenuCopy(pMenuBar, m_hMainMenuCopy);
+    RemoveMainMenuCopy(*pMenuBar, m_hMainMenuCopy);
     const HMENU hPopup = pPopup->m_hMenu;
     if (!pMenuBar->InsertMenu(static_cast<UINT>(nPos), MF_BYPOSITION | MF_POPUP, (UINT_PTR)hPopup,
                               strTitle)) {

@@ -108,6 +108,31 @@ TEST_F(PopupBuilderTest, EmptyBranchesBecomeEntriesWithEmptySubmenus) {
                                    kFixedEntries));
 }
 
+// The tree's own search and release pass over a null child and do not descend
+// into a node that is marked a branch without being one; the builder must not
+// read either as a branch.
+TEST_F(PopupBuilderTest, NullChildrenAndFalseBranchesAreSafe) {
+    CMenuBranch& root = m_menu.m_Root;
+    AddItem(root, "Before", 0);
+    root.m_Children.push_back(nullptr);
+    auto* pFake = new CMenuNode;
+    pFake->m_nKind = NODE_BRANCH;
+    pFake->SetName("Fake");
+    root.m_Children.push_back(pFake);
+    CMenuBranch& real = AddBranch(root, "Real");
+    real.m_Children.push_back(nullptr);
+    AddItem(real, "Inside", 1);
+
+    EXPECT_EQ(FillTrayPopup(), Concat(
+                                   {
+                                       "48000 Before [green]",
+                                       "popup Fake",
+                                       "popup Real",
+                                       "  48001 Inside [yellow]",
+                                   },
+                                   kFixedEntries));
+}
+
 TEST_F(PopupBuilderTest, PictureFollowsTheUpperCasedFirstCharacter) {
     struct Row {
         const char* name;
@@ -310,20 +335,26 @@ TEST_F(PopupBuilderTest, TheOldCopyIsFoundByItsHandleWhereverItStands) {
     DestroyMenu(hTaken);
 }
 
-TEST_F(PopupBuilderTest, AnEmptyReloadTakesTheCopyAway) {
-    const std::size_t nMenusAtStart = m_desktop.LiveMenuCount();
-    AddItem(m_menu.m_Root, "Gone soon", 0);
+// An empty tree adds nothing and leaves the bar as it was, the earlier copy
+// included; the next reload that has entries replaces that copy.
+TEST_F(PopupBuilderTest, AnEmptyReloadLeavesTheBarAsItWas) {
+    AddItem(m_menu.m_Root, "Stays", 0);
     ASSERT_TRUE(m_menu.AddToMainMenu(0));
     const HMENU hCopy = GetSubMenu(Bar(), 0);
+    const Lines barWithCopy = Dump(Bar());
+    const std::size_t nMenusWithCopy = m_desktop.LiveMenuCount();
 
     m_menu.Clear();
     EXPECT_FALSE(m_menu.AddToMainMenu(0));
-    EXPECT_FALSE(IsMenu(hCopy));
-    EXPECT_EQ(GetMenuItemCount(Bar()), 1);
-    EXPECT_EQ(m_desktop.LiveMenuCount(), nMenusAtStart);
-    // ... and nothing else goes with a second empty reload.
     EXPECT_FALSE(m_menu.AddToMainMenu(0));
-    EXPECT_EQ(GetMenuItemCount(Bar()), 1);
+    EXPECT_EQ(Dump(Bar()), barWithCopy);
+    EXPECT_EQ(GetSubMenu(Bar(), 0), hCopy);
+
+    AddItem(m_menu.m_Root, "Next", 0);
+    ASSERT_TRUE(m_menu.AddToMainMenu(0));
+    EXPECT_FALSE(IsMenu(hCopy));
+    EXPECT_EQ(GetMenuItemCount(Bar()), 2);
+    EXPECT_EQ(m_desktop.LiveMenuCount(), nMenusWithCopy);
 }
 
 TEST_F(PopupBuilderTest, WithoutAMainWindowOrItsMenuBarNothingIsAdded) {
