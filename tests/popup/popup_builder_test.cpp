@@ -382,12 +382,11 @@ TEST_F(PopupBuilderTest, ACopyIsRememberedWhileTheMainWindowIsAway) {
     const HMENU hCopy = GetSubMenu(Bar(), 0);
 
     theApp.m_pMainWnd = nullptr;
-    m_menu.Clear();
     EXPECT_FALSE(m_menu.AddToMainMenu(0));
     EXPECT_TRUE(IsMenu(hCopy)); // out of reach, so left where it is
 
     theApp.m_pMainWnd = m_pFrame;
-    AddItem(m_menu.m_Root, "Back", 0);
+    AddItem(m_menu.m_Root, "Back", 1);
     ASSERT_TRUE(m_menu.AddToMainMenu(0));
     EXPECT_FALSE(IsMenu(hCopy));
     EXPECT_EQ(GetMenuItemCount(Bar()), 2);
