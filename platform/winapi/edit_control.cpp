@@ -64,6 +64,7 @@ std::size_t CharStart(const std::string& text, std::size_t at) {
 }
 
 std::size_t PrevChar(const std::string& text, std::size_t at) {
+    at = std::min(at, text.size());
     std::size_t i = 0, prev = 0;
     while (i < at) {
         prev = i;

@@ -130,13 +130,25 @@ TEST_F(DialogTest, AnEditDestroyedByItsChangeNotificationTakesNoMoreTyping) {
 }
 
 // Text stored past the edit control (the default handling, called by a
-// subclass) can leave the selection beyond its end; typing still works.
-TEST_F(EditControl, TypingAfterTheTextShrankBehindTheControlsBack) {
-    SetWindowTextA(edit, "C:\\data\\menu.dat");
-    SendMessageA(edit, EM_SETSEL, 16, 16);
-    DefWindowProcA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ab"));
-    TypeBytes("x");
-    EXPECT_EQ(ItemText(dialog, kPath), "abx");
+// subclass) can leave the selection beyond its end; editing still works.
+TEST_F(EditControl, EditingAfterTheTextShrankBehindTheControlsBack) {
+    const std::string longer(40, 'a');
+    const std::string shorter(20, 'b');
+    struct Case {
+        std::string typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"x", shorter + "x"},
+        {"\b", shorter.substr(1)},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextA(edit, longer.c_str());
+        SendMessageA(edit, EM_SETSEL, 40, 40);
+        DefWindowProcA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(shorter.c_str()));
+        TypeBytes(c.typed);
+        EXPECT_EQ(ItemText(dialog, kPath), c.expected) << c.typed;
+    }
 }
 
 } // namespace
