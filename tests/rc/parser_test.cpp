@@ -125,6 +125,9 @@ const Broken kBroken[] = {
     {"#ifndef without #endif", "\n#ifndef GUARD\n#define GUARD\n", "main.rc:2:", "without #endif"},
     {"#endif alone", "\n\n#endif\n", "main.rc:3:", "#endif without #ifdef"},
     {"second #else", "#ifdef X\n#else\n#else\n#endif\n", "main.rc:3:", "second #else"},
+    {"#if", "\n#if 1\n#endif\n", "main.rc:2:", "#if is not supported"},
+    {"#elif after a false #ifdef", "#ifdef NOPE\n#elif 1\n#endif\n",
+     "main.rc:2:", "#elif is not supported"},
     {"unknown directive", "\n#includ \"x.h\"\n", "main.rc:2:", "unknown directive '#includ'"},
     {"redefinition", "#define A 1\n#define A 2\n", "main.rc:2:", "'A' redefined"},
     {"names referring to each other",
@@ -197,6 +200,23 @@ TEST(RcIncludes, GuardedNamesComeThroughAndKeepTheirValues) {
     EXPECT_EQ(out.strings[2].id, 24u); // 030 is octal, as C reads it
     ASSERT_EQ(out.dialogs[0].controls.size(), 1u);
     EXPECT_EQ(out.dialogs[0].controls[0].id, -1);
+}
+
+// What a #pragma says and what a skipped region holds is passed over unread:
+// a conditional of any form there is skipped whole, and its #endif closes it
+// rather than the region around it.
+TEST(RcIncludes, SkippedDirectivesAreNotReadAsTokens) {
+    rc::Script out;
+    ASSERT_EQ(Compile("#pragma warning(disable: 4996) /* a note\nover two lines */\n"
+                      "#ifdef NOPE\n#if defined(X) && !Y\n#elif 2\n#else\n#endif\n"
+                      "#define LEAKED 1\n#else\n#define KEPT 2\n#endif\n"
+                      "#ifdef LEAKED\n#define KEPT 3\n#endif\n"
+                      "STRINGTABLE BEGIN KEPT \"x\" END\n",
+                      out),
+              "");
+    ASSERT_EQ(out.strings.size(), 1u);
+    EXPECT_EQ(out.strings[0].id, 2u);
+    EXPECT_EQ(CompileError("#pragma once /* never closed\n\n").rfind("main.rc:1:", 0), 0u);
 }
 
 TEST(RcLines, ByteOrderMarkCrLfAndContinuedDirectivesAreRead) {

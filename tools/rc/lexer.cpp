@@ -281,6 +281,22 @@ Token Lexer::LexString() {
     }
 }
 
+void Lexer::SkipDirectiveText() {
+    while (m_pos < m_source.size() && m_source[m_pos] != '\n') {
+        if (m_source[m_pos] == '\\' && (Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) {
+            m_pos += Peek(1) == '\n' ? 2 : 3;
+            ++m_line;
+            continue;
+        }
+        if (m_source[m_pos] == '/' && Peek(1) == '*') {
+            // A comment opened here may run on over further lines.
+            SkipBlanks();
+            continue;
+        }
+        ++m_pos;
+    }
+}
+
 std::string Lexer::ReadIncludeName() {
     while (Peek() == ' ' || Peek() == '\t')
         ++m_pos;

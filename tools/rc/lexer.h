@@ -20,6 +20,11 @@ public:
     // Reads the "name" or <name> of an #include directive.
     std::string ReadIncludeName();
 
+    // Passes over the rest of a directive's line without reading it as
+    // tokens (a #pragma or a skipped #if may hold any characters); the line's
+    // EndOfLine token comes next.
+    void SkipDirectiveText();
+
     int Line() const { return m_line; }
 
 private:

@@ -35,7 +35,9 @@
 //
 // Directives: #include "file" or <file> (found beside the including file),
 // #define NAME tokens, #undef, #ifdef, #ifndef, #else, #endif, #pragma
-// (passed over). A defined name is replaced by its tokens wherever it stands.
+// (passed over); #if and #elif only inside a region already skipped, since
+// their conditions are not read. A defined name is replaced by its tokens
+// wherever it stands.
 //
 // Recovery: none. The first mistake stops the parse and is reported with
 // its file and line; the build has nothing to gain from a second guess.
@@ -127,8 +129,6 @@ std::string Describe(const Token& t) {
             shown += static_cast<unsigned char>(c) >= 0x20 && c != 0x7F ? c : '?';
         return "string \"" + shown + (t.text.size() > 24 ? "...\"" : "\"");
     }
-    case TokenKind::Number:
-        return "'" + t.text + "'";
     default:
         return "'" + t.text + "'";
     }
@@ -224,10 +224,8 @@ Token Parser::RawNext() {
                 const Conditional& c = m_conditionals.back();
                 throw RcError(c.file, c.line, "#ifdef or #ifndef without #endif");
             }
-            if (m_sources.size() == 1) {
-                m_lastEnd = t;
+            if (m_sources.size() == 1)
                 return t;
-            }
             m_sources.pop_back();
             continue;
         }
@@ -276,6 +274,7 @@ void Parser::PushBack(Token token) {
 }
 
 void Parser::SkipLine(Lexer& lexer) {
+    lexer.SkipDirectiveText();
     for (;;) {
         Token t = lexer.Next();
         if (t.kind == TokenKind::EndOfLine || t.kind == TokenKind::End)
@@ -328,6 +327,19 @@ void Parser::Directive(const Token& d) {
         c.active = c.parentActive && !c.value;
         return;
     }
+    if (name == "if" || name == "elif") {
+        // Only where the whole conditional is skipped anyway can its
+        // condition go unread; its #endif must still close it.
+        const bool inSkipped = name == "if" ? !Active()
+                                            : m_conditionals.size() > m_sources.back().condDepth &&
+                                                  !m_conditionals.back().parentActive;
+        if (!inSkipped)
+            Fail(d, "#" + name + " is not supported; use #ifdef or #ifndef");
+        SkipLine(lexer);
+        if (name == "if")
+            m_conditionals.push_back({false, false, false, false, d.file, d.line});
+        return;
+    }
     if (!Active()) {
         SkipLine(lexer);
         return;
@@ -358,8 +370,6 @@ void Parser::Directive(const Token& d) {
         SkipLine(lexer);
         return;
     }
-    if (name == "if" || name == "elif")
-        Fail(d, "#" + name + " is not supported; use #ifdef or #ifndef");
     Fail(d, "unknown directive '#" + name + "'");
 }
 

@@ -97,7 +97,6 @@ private:
     std::map<std::string, std::vector<Token>> m_macros;
     std::set<std::pair<std::string, std::uint32_t>> m_ids;
     std::deque<Token> m_pending;
-    Token m_lastEnd;
     long m_expansions = 0;
     int m_depth = 0;
     bool m_haveLanguage = false;
