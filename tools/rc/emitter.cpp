@@ -157,26 +157,23 @@ void Emitter::Blobs(const std::vector<BlobResource>& blobs, const char* kind,
     if (blobs.empty())
         return;
     // The first icon group is the program's own, so icons keep script order.
-    std::vector<const BlobResource*> ordered;
-    for (const BlobResource& b : blobs)
-        ordered.push_back(&b);
     std::string prefix = std::string("k") + kind;
-    for (const BlobResource* b : ordered) {
-        out += "// " + CommentText(b->path) + "\n";
-        out += "const unsigned char " + prefix + Num(b->id) + "[] = {";
-        for (std::size_t i = 0; i < b->bytes.size(); ++i) {
+    for (const BlobResource& b : blobs) {
+        out += "// " + CommentText(b.path) + "\n";
+        out += "const unsigned char " + prefix + Num(b.id) + "[] = {";
+        for (std::size_t i = 0; i < b.bytes.size(); ++i) {
             if (i % 16 == 0)
                 out += "\n    ";
             char buf[8];
-            std::snprintf(buf, sizeof buf, "0x%02X,", static_cast<unsigned char>(b->bytes[i]));
+            std::snprintf(buf, sizeof buf, "0x%02X,", static_cast<unsigned char>(b.bytes[i]));
             out += buf;
         }
         out += "\n};\n";
     }
     out += "const kres::Blob " + prefix + "s[] = {\n";
-    for (const BlobResource* b : ordered)
-        out += "    {" + Num(b->id) + ", " + prefix + Num(b->id) + ", sizeof " + prefix +
-               Num(b->id) + "},\n";
+    for (const BlobResource& b : blobs)
+        out += "    {" + Num(b.id) + ", " + prefix + Num(b.id) + ", sizeof " + prefix + Num(b.id) +
+               "},\n";
     out += "};\n\n";
 }
 
