@@ -15,6 +15,42 @@ CWnd* AfxGetMainWnd() {
     return pThread ? pThread->GetMainWnd() : nullptr;
 }
 
+namespace {
+
+bool IsOwnedBy(HWND hWnd, HWND hOwner) {
+    // A bound on the walk, should an owner chain ever loop.
+    int nDepth = 0;
+    for (HWND h = ::GetWindow(hWnd, GW_OWNER); h && nDepth < 64; h = ::GetWindow(h, GW_OWNER)) {
+        if (h == hOwner) {
+            return true;
+        }
+        ++nDepth;
+    }
+    return false;
+}
+
+} // namespace
+
+HWND AfxGetSafeOwner(CWnd* pParent) {
+    if (pParent) {
+        return pParent->m_hWnd;
+    }
+    CWnd* pMainWnd = AfxGetMainWnd();
+    const HWND hMain = pMainWnd ? pMainWnd->m_hWnd : HWND();
+    if (!hMain) {
+        return HWND();
+    }
+    // Top-level windows come in the order they were made, so the last match
+    // is the innermost dialog.
+    HWND hOwner = hMain;
+    for (HWND h = ::GetWindow(hMain, GW_HWNDFIRST); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (h != hMain && ::IsWindowEnabled(h) && ::IsWindowVisible(h) && IsOwnedBy(h, hMain)) {
+            hOwner = h;
+        }
+    }
+    return hOwner;
+}
+
 HINSTANCE AfxGetInstanceHandle() {
     CWinApp* pApp = AfxGetApp();
     if (pApp && pApp->m_hInstance) {
@@ -61,10 +97,23 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
         return pApp->DoMessageBox(lpszText, nType, nIDHelp);
     }
     // No application object: the same rule, without a title.
-    if ((nType & MB_ICONMASK) == 0 && (nType & MB_TYPEMASK) <= MB_OKCANCEL) {
-        nType |= MB_ICONEXCLAMATION;
+    return ::MessageBoxA(HWND(), lpszText ? lpszText : "", nullptr, AfxMessageBoxStyle(nType));
+}
+
+UINT AfxMessageBoxStyle(UINT nType) {
+    if ((nType & MB_ICONMASK) != 0) {
+        return nType;
     }
-    return ::MessageBoxA(HWND(), lpszText ? lpszText : "", nullptr, nType);
+    switch (nType & MB_TYPEMASK) {
+    case MB_OK:
+    case MB_OKCANCEL:
+        return nType | MB_ICONEXCLAMATION;
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        return nType | MB_ICONQUESTION;
+    default:
+        return nType;
+    }
 }
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {

@@ -19,6 +19,12 @@ CWinThread* AfxGetThread();
 // The application's main window, or NULL.
 CWnd* AfxGetMainWnd();
 
+// The window that owns a modal thing opened for pParent: pParent itself when
+// given; otherwise the newest enabled window the main window owns (a dialog
+// open over it), else the main window, else NULL. The owner takes no input
+// while the thing is open.
+HWND AfxGetSafeOwner(CWnd* pParent);
+
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 // The module that holds the resource; the resource module when none does.
@@ -31,11 +37,13 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = NULL, HBRUSH hbr
                             HICON hIcon = NULL);
 
 // A modal box captioned with the application's title and owned by the main
-// window. A box with neither an icon nor a type besides MB_OK / MB_OKCANCEL
-// gets MB_ICONEXCLAMATION; MB_YESNO / MB_YESNOCANCEL get MB_ICONQUESTION.
-// A NULL text shows as the empty text.
+// window, or by the dialog open over it (AfxGetSafeOwner). A box with neither an icon nor a type
+// besides MB_OK / MB_OKCANCEL gets MB_ICONEXCLAMATION; MB_YESNO / MB_YESNOCANCEL get
+// MB_ICONQUESTION. A NULL text shows as the empty text.
 int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));
+// The style AfxMessageBox shows for nType: the icon rule above applied.
+UINT AfxMessageBoxStyle(UINT nType);
 
 // Start-up: binds the application object to its module and gives it its
 // title (string AFX_IDS_APP_TITLE when it was constructed without a name).

@@ -5,6 +5,5 @@
 IMPLEMENT_DYNAMIC(CCommonDialog, CDialog)
 
 HWND CCommonDialog::GetOwnerHwnd() const {
-    CWnd* pOwner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    return pOwner ? pOwner->m_hWnd : HWND();
+    return AfxGetSafeOwner(m_pParentWnd);
 }

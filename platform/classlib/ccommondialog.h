@@ -1,6 +1,6 @@
 // The base of the common dialogs: each runs through the platform's common
-// dialog call instead of a template, owned by the given window or else the
-// main window.
+// dialog call instead of a template, owned by the given window or else as
+// AfxGetSafeOwner says.
 #pragma once
 
 #include "platform/classlib/cdialog.h"

@@ -54,8 +54,7 @@ int CDialog::DoModal() {
         return -1;
     }
     const HINSTANCE hInst = AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG);
-    CWnd* pOwner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    const HWND hOwner = pOwner ? pOwner->m_hWnd : HWND();
+    const HWND hOwner = AfxGetSafeOwner(m_pParentWnd);
 
     AfxPruneDeadWindows(AfxPrune::kForgetOnly);
     INT_PTR nResult;

@@ -76,21 +76,6 @@ void CWinApp::SetRegistryKey(UINT nIDRegistryKey) {
 }
 
 int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) {
-    if ((nType & MB_ICONMASK) == 0) {
-        switch (nType & MB_TYPEMASK) {
-        case MB_OK:
-        case MB_OKCANCEL:
-            nType |= MB_ICONEXCLAMATION;
-            break;
-        case MB_YESNO:
-        case MB_YESNOCANCEL:
-            nType |= MB_ICONQUESTION;
-            break;
-        default:
-            break;
-        }
-    }
-    CWnd* pMainWnd = m_pMainWnd;
-    const HWND hOwner = pMainWnd ? pMainWnd->m_hWnd : HWND();
-    return ::MessageBoxA(hOwner, lpszPrompt ? lpszPrompt : "", m_pszAppName, nType);
+    return ::MessageBoxA(AfxGetSafeOwner(nullptr), lpszPrompt ? lpszPrompt : "", m_pszAppName,
+                         AfxMessageBoxStyle(nType));
 }

@@ -60,10 +60,6 @@ CWnd* AfxBindWindowBeingCreated(HWND hWnd) {
     return scope->m_pWnd;
 }
 
-const MSG& AfxGetCurrentMessage() {
-    return g_lastSentMsg;
-}
-
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const MSG saved = g_lastSentMsg;
     g_lastSentMsg.hwnd = hWnd;

@@ -90,7 +90,8 @@ TEST_F(DialogTest, OkExchangesTheDataBothWays) {
     EXPECT_EQ(dlg.m_nCount, 12);
     // Pressing OK took the focus from the count box first.
     EXPECT_EQ(dlg.events, (std::vector<std::string>{"init", "killfocus 12", "ok"}));
-    // The members went into the controls when the dialog opened.
+    // One dialog was shown, and the object and its bound control let go of
+    // their windows when it closed.
     ASSERT_EQ(m_desktop.Dialogs().size(), 1u);
     EXPECT_FALSE(dlg.m_hWnd);
     EXPECT_FALSE(dlg.m_editName.m_hWnd);
@@ -100,8 +101,7 @@ TEST_F(DialogTest, InitDialogFillsTheControlsFromTheMembers) {
     CTestDlg dlg;
     dlg.m_strName = "start";
     dlg.m_nCount = 7;
-    std::string nameShown, countShown, pickShown;
-    // Escape without scripting anything else: the view is read while open.
+    // The record keeps the controls' texts as they stood when Escape closed it.
     m_desktop.ScriptDialog({KDialogStep::Escape()});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     ASSERT_EQ(m_desktop.Dialogs().size(), 1u);
@@ -227,4 +227,49 @@ TEST_F(DialogTest, ClientDcReportsTheDesktopResolution) {
     m_desktop.SetLogPixels(120);
     CClientDC dc(nullptr);
     EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSY), 120);
+}
+
+namespace {
+
+// Its Pick button asks a question and opens a file dialog, as a handler of
+// an options dialog does.
+class COwnedBoxDlg : public CTestDlg {
+public:
+    void OnPickAsk() {
+        AfxMessageBox("Sure?", MB_OK);
+        CFileDialog file(TRUE);
+        file.DoModal();
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(COwnedBoxDlg, CTestDlg)
+ON_BN_CLICKED(kPickButton, &COwnedBoxDlg::OnPickAsk)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(DialogTest, BoxesOpenedFromADialogAreOwnedByItNotByTheHiddenMainWindow) {
+    CFrameWnd* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->LoadFrame(kTestMenuId));
+    TestApp().m_pMainWnd = frame;
+
+    COwnedBoxDlg dlg;
+    m_desktop.ScriptDialog({KDialogStep::Press(kPickButton), KDialogStep::Escape()});
+    m_desktop.CancelCommonDialog();
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(m_desktop.Dialogs().size(), 1u);
+    const HWND hDlg = m_desktop.Dialogs()[0].view.hwnd;
+    // The dialog takes no input while they are open.
+    ASSERT_EQ(m_desktop.MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_desktop.MessageBoxes()[0].request.owner, hDlg);
+    ASSERT_EQ(m_desktop.CommonDialogs().size(), 1u);
+    EXPECT_EQ(m_desktop.CommonDialogs()[0].request.owner, hDlg);
+
+    // With no dialog open the main window owns them.
+    AfxMessageBox("Alone");
+    EXPECT_EQ(m_desktop.MessageBoxes().back().request.owner, frame->m_hWnd);
+    TestApp().m_pMainWnd = nullptr;
+    frame->DestroyWindow();
 }
