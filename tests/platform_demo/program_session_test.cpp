@@ -27,6 +27,8 @@ struct Session {
     int ticksWhileAboutOpen = 0;
     bool aboutOpen = false;
     int aboutCommands = 0;
+    int aboutResult = 0;
+    HWND hFrame;
     bool frameDeleted = false;
     std::vector<std::string> optionsEvents;
     int optionsResult = 0;
@@ -223,13 +225,14 @@ public:
             return FALSE;
         }
         g_pFrame = pFrame;
+        g_session.hFrame = pFrame->m_hWnd;
         m_pMainWnd = pFrame;
         return TRUE;
     }
     afx_msg void OnAppAbout() {
         ++g_session.aboutCommands;
         CSessionAbout dlg;
-        dlg.DoModal();
+        g_session.aboutResult = dlg.DoModal();
         g_session.aboutOpen = false;
     }
 
@@ -286,17 +289,36 @@ TEST(ProgramSessionTest, AboutOptionsAndExitFromTheTrayPopup) {
     EXPECT_TRUE(g_session.frameDeleted);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
     EXPECT_TRUE(desktop.Icons().empty());
+    // Each right click showed menu 130's popup, About in bold, owned by the frame.
+    struct Entry {
+        KMenuEntryView::Kind kind;
+        UINT id;
+        const char* text;
+    } const entries[] = {
+        {KMenuEntryView::Kind::kSeparator, 0, ""},
+        {KMenuEntryView::Kind::kString, ID_APP_ABOUT, "&About..."},
+        {KMenuEntryView::Kind::kString, ID_OPTIONS, "&Options..."},
+        {KMenuEntryView::Kind::kSeparator, 0, ""},
+        {KMenuEntryView::Kind::kString, ID_EXIT, "&Exit"},
+    };
     ASSERT_EQ(desktop.Popups().size(), 3u);
     for (const KShownPopup& popup : desktop.Popups()) {
-        ASSERT_EQ(popup.request.entries.size(), 5u);
-        EXPECT_EQ(popup.request.entries[1].text, "&About...");
-        EXPECT_TRUE(popup.request.entries[1].isDefault);
-        EXPECT_EQ(popup.request.owner, desktop.Popups()[0].request.owner);
+        EXPECT_EQ(popup.request.owner, g_session.hFrame);
+        ASSERT_EQ(popup.request.entries.size(), std::size(entries));
+        for (std::size_t i = 0; i < std::size(entries); ++i) {
+            const KMenuEntryView& shown = popup.request.entries[i];
+            EXPECT_EQ(shown.kind, entries[i].kind) << i;
+            EXPECT_EQ(shown.id, entries[i].id) << i;
+            EXPECT_EQ(shown.text, entries[i].text) << i;
+            EXPECT_EQ(shown.isDefault, i == 1) << i;
+        }
     }
+    EXPECT_EQ(desktop.Popups()[0].chosen, static_cast<UINT>(ID_APP_ABOUT));
 
     // The frame does not handle About: the application object does, with the
     // About box, and the timer ticked while the box was open.
     EXPECT_EQ(g_session.aboutCommands, 1);
+    EXPECT_EQ(g_session.aboutResult, IDOK);
     ASSERT_EQ(desktop.Dialogs().size(), 2u);
     EXPECT_EQ(desktop.Dialogs()[0].view.caption, "About Kestro - Quorvane");
     EXPECT_FALSE(desktop.Dialogs()[0].byDefault);
