@@ -70,6 +70,14 @@ int ReleaseDC(HWND, HDC hDC) {
     return Contexts().Remove(hDC) ? 1 : 0;
 }
 
+BOOL DeleteDC(HDC hdc) {
+    if (!Contexts().Remove(hdc)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 int GetDeviceCaps(HDC hdc, int index) {
     if (!Contexts().Get(hdc)) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -128,4 +128,21 @@ TEST_F(CommonDialog, FontColourAndPrintAnswered) {
     EXPECT_TRUE(desktop.CommonDialogs().back().byDefault);
 }
 
+// The device context a confirmed print dialog hands back is the caller's to
+// delete; once deleted it is gone.
+TEST_F(CommonDialog, APrintersDeviceContextIsDeletedByItsCaller) {
+    desktop.ConfirmPrint();
+    PRINTDLGA pd;
+    pd.lStructSize = sizeof pd;
+    pd.Flags = PD_RETURNDC;
+    ASSERT_TRUE(PrintDlgA(&pd));
+    ASSERT_TRUE(pd.hDC);
+    EXPECT_GT(GetDeviceCaps(pd.hDC, LOGPIXELSY), 0);
+    EXPECT_TRUE(DeleteDC(pd.hDC));
+    SetLastError(0);
+    EXPECT_FALSE(DeleteDC(pd.hDC));
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_HANDLE});
+    EXPECT_EQ(GetDeviceCaps(pd.hDC, LOGPIXELSY), 0);
+}
+
 } // namespace
