@@ -129,7 +129,9 @@ BOOL FileDialog(LPOPENFILENAMEA ofn, KCommonDialogKind kind) {
     }
     std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
     const std::size_t nameAt = NameStart(path);
-    const std::size_t dot = path.find('.', nameAt);
+    const std::size_t lastDot = path.find_last_of('.');
+    const std::size_t dot =
+        lastDot != std::string::npos && lastDot >= nameAt ? lastDot : std::string::npos;
     ofn->nFileOffset = static_cast<WORD>(std::min<std::size_t>(nameAt, 0xFFFF));
     ofn->nFileExtension = static_cast<WORD>(
         std::min<std::size_t>(dot == std::string::npos ? path.size() : dot + 1, 0xFFFF));

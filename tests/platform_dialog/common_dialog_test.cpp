@@ -28,12 +28,14 @@ TEST_F(CommonDialog, FileOpenGivesThePathWithTheDefaultExtension) {
         const char* expected;
         WORD nameAt;
         WORD extensionAt;
+        bool otherExtension;
     };
     const Case cases[] = {
-        {"/home/u/menu", "/home/u/menu.dat", 8, 13},
-        {"/home/u/menu.txt", "/home/u/menu.txt", 8, 13},
-        {"C:\\data\\m", "C:\\data\\m.dat", 8, 10},
-        {"/home/u.d/menu", "/home/u.d/menu.dat", 10, 15},
+        {"/home/u/menu", "/home/u/menu.dat", 8, 13, false},
+        {"/home/u/menu.txt", "/home/u/menu.txt", 8, 13, true},
+        {"C:\\data\\m", "C:\\data\\m.dat", 8, 10, false},
+        {"/home/u.d/menu", "/home/u.d/menu.dat", 10, 15, false},
+        {"/home/u/menu.v2.dat", "/home/u/menu.v2.dat", 8, 16, false}, // after the last dot
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -44,6 +46,7 @@ TEST_F(CommonDialog, FileOpenGivesThePathWithTheDefaultExtension) {
         EXPECT_STREQ(file, c.expected);
         EXPECT_EQ(ofn.nFileOffset, c.nameAt);
         EXPECT_EQ(ofn.nFileExtension, c.extensionAt);
+        EXPECT_EQ((ofn.Flags & OFN_EXTENSIONDIFFERENT) != 0, c.otherExtension);
         EXPECT_EQ(CommDlgExtendedError(), 0u);
     }
     const KCommonDialogRequest& request = desktop.CommonDialogs().back().request;
