@@ -39,7 +39,15 @@ INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_INITDIALOG) {
         return static_cast<INT_PTR>(result);
     }
-    return call.handled ? TRUE : FALSE;
+    if (!call.handled) {
+        return FALSE;
+    }
+    // The dialog manager hands a handled message's result to its sender
+    // from the dialog's result slot.
+    if (::IsWindow(hWnd)) {
+        ::SetWindowLongPtrA(hWnd, DWLP_MSGRESULT, static_cast<LONG_PTR>(result));
+    }
+    return TRUE;
 }
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)

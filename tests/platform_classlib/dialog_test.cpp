@@ -273,3 +273,29 @@ TEST_F(DialogTest, BoxesOpenedFromADialogAreOwnedByItNotByTheHiddenMainWindow) {
     TestApp().m_pMainWnd = nullptr;
     frame->DestroyWindow();
 }
+
+namespace {
+
+// Answers a private message with a value, as a window's handler may.
+class CAnsweringDlg : public CTestDlg {
+public:
+    LRESULT answer = 0;
+    LRESULT OnQuestion(WPARAM, LPARAM lParam) { return lParam + 1; }
+    void OnPickAsk() { answer = SendMessage(WM_APP + 1, 0, 41); }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAnsweringDlg, CTestDlg)
+ON_MESSAGE(WM_APP + 1, &CAnsweringDlg::OnQuestion)
+ON_BN_CLICKED(kPickButton, &CAnsweringDlg::OnPickAsk)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST_F(DialogTest, AHandlersResultReachesTheSenderThroughTheDialogManager) {
+    CAnsweringDlg dlg;
+    m_desktop.ScriptDialog({KDialogStep::Press(kPickButton), KDialogStep::Escape()});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.answer, 42);
+}
