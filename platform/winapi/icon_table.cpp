@@ -37,8 +37,6 @@ HICON KIconTable::System(WORD id) {
     }
     auto info = std::make_unique<KIconInfo>();
     info->systemIcon = id;
-    info->image.width = 32;
-    info->image.height = 32;
     HICON icon = m_impl->icons.Add(std::move(info));
     if (!icon) {
         SetLastError(ERROR_NO_SYSTEM_RESOURCES);

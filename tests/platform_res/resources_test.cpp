@@ -168,6 +168,9 @@ TEST(LoadIcon, SystemIconsAreStableAndKnownByNumber) {
     EXPECT_EQ(LoadIconA(nullptr, IDI_HAND), LoadIconA(nullptr, IDI_ERROR));
     ASSERT_NE(kgdi::IconInfo(information), nullptr);
     EXPECT_EQ(kgdi::IconInfo(information)->systemIcon, 32516);
+    // The desktop draws a system icon its own way: there are no pixels to read.
+    const KImage& image = kgdi::IconInfo(information)->image;
+    EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height);
     EXPECT_FALSE(LoadIconA(nullptr, MAKEINTRESOURCEA(145)));
 }
 
