@@ -334,6 +334,7 @@ TEST(ProgramSessionTest, AboutOptionsAndExitFromTheTrayPopup) {
     ASSERT_EQ(desktop.MessageBoxes().size(), 1u);
     const KMessageBoxRequest& box = desktop.MessageBoxes()[0].request;
     EXPECT_EQ(box.caption, "Kestro");
+    EXPECT_EQ(box.owner, options.view.hwnd); // the dialog waits for the box
     EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_EQ(box.text, "Error ! Invalid duration.\nPlease type a correct duration.\n (minimum "
                         "duration: 1 minute)");
@@ -342,6 +343,7 @@ TEST(ProgramSessionTest, AboutOptionsAndExitFromTheTrayPopup) {
     EXPECT_EQ(file.kind, KCommonDialogKind::kFileOpen);
     EXPECT_EQ(file.fileName, "*.dat");
     EXPECT_EQ(file.defaultExt, "dat");
+    EXPECT_EQ(file.flags, static_cast<DWORD>(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT));
     ASSERT_EQ(file.filters.size(), 1u);
     EXPECT_EQ(file.filters[0].description, "Data files (*.dat)");
     EXPECT_EQ(file.filters[0].pattern, "*.dat");
