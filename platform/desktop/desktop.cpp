@@ -11,7 +11,8 @@ KDesktop*& Current() {
 
 // Any program or test runs with no display until a real desktop is installed.
 KDesktop& BuiltIn() {
-    static KHeadlessDesktop desktop;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& desktop = *new KHeadlessDesktop;
     return desktop;
 }
 

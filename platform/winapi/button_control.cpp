@@ -9,7 +9,8 @@
 namespace {
 
 std::unordered_map<HWND, WPARAM>& Checks() {
-    static std::unordered_map<HWND, WPARAM> checks;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& checks = *new std::unordered_map<HWND, WPARAM>;
     return checks;
 }
 

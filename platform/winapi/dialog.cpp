@@ -43,7 +43,8 @@ struct DialogState {
 using StatePtr = std::shared_ptr<DialogState>;
 
 std::unordered_map<HWND, StatePtr>& Dialogs() {
-    static std::unordered_map<HWND, StatePtr> dialogs;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& dialogs = *new std::unordered_map<HWND, StatePtr>;
     return dialogs;
 }
 

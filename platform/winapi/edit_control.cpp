@@ -24,7 +24,8 @@ struct EditState {
 };
 
 std::unordered_map<HWND, EditState>& States() {
-    static std::unordered_map<HWND, EditState> states;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& states = *new std::unordered_map<HWND, EditState>;
     return states;
 }
 

@@ -24,7 +24,8 @@ struct LocalHeap {
 };
 
 LocalHeap& Heap() {
-    static LocalHeap heap;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& heap = *new LocalHeap;
     return heap;
 }
 

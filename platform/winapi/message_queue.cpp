@@ -47,7 +47,8 @@ struct KQueue {
 };
 
 KQueue& Queue() {
-    static KQueue queue;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& queue = *new KQueue;
     return queue;
 }
 

@@ -19,7 +19,8 @@ struct KIcon {
 };
 
 std::vector<KIcon>& Icons() {
-    static std::vector<KIcon> icons;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& icons = *new std::vector<KIcon>;
     return icons;
 }
 

@@ -70,7 +70,8 @@ bool LanguageMatches(WORD wanted, WORD stored) {
 } // namespace
 
 KResourceRegistry& KResourceRegistry::Instance() {
-    static KResourceRegistry registry;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& registry = *new KResourceRegistry;
     return registry;
 }
 

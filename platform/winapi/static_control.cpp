@@ -9,7 +9,8 @@
 namespace {
 
 std::unordered_map<HWND, HICON>& Icons() {
-    static std::unordered_map<HWND, HICON> icons;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& icons = *new std::unordered_map<HWND, HICON>;
     return icons;
 }
 

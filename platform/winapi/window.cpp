@@ -36,12 +36,14 @@ KUserWindows& Windows() {
 }
 
 std::vector<std::unique_ptr<KWindowClass>>& Classes() {
-    static std::vector<std::unique_ptr<KWindowClass>> classes;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& classes = *new std::vector<std::unique_ptr<KWindowClass>>;
     return classes;
 }
 
 std::vector<std::string>& Atoms() {
-    static std::vector<std::string> atoms;
+    // Never destroyed: static objects may still call in while the process exits.
+    static auto& atoms = *new std::vector<std::string>;
     return atoms;
 }
 
