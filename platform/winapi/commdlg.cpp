@@ -7,6 +7,7 @@
 #include "platform/winapi/crt.h"
 #include "platform/winapi/kernel.h"
 #include "platform/winapi/modal_loop.h"
+#include "platform/winapi/modal_owner.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ BOOL Fail(DWORD error) {
 // Shows the request and waits. nullopt when cancelled, also when the
 // program quits meanwhile.
 std::optional<KModalAnswer> Ask(const KCommonDialogRequest& request) {
+    const KModalOwner owner(request.owner);
     const KDesktopToken token = KNewDesktopToken();
     KCurrentDesktop().ShowCommonDialog(token, request);
     std::optional<KModalAnswer> answer = KAwaitAnswer(token);

@@ -2,6 +2,7 @@
 // nested loop; and the platform's version, which the desktop reports.
 #include "platform/desktop/desktop.h"
 #include "platform/winapi/modal_loop.h"
+#include "platform/winapi/modal_owner.h"
 #include "platform/winapi/user.h"
 
 #include <vector>
@@ -58,16 +59,12 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     request.caption = lpCaption ? lpCaption : "Error";
     request.style = uType;
 
-    // The owner takes no input while its box is open.
-    const bool disableOwner = hWnd && IsWindowEnabled(hWnd);
-    if (disableOwner) {
-        EnableWindow(hWnd, FALSE);
-    }
-    const KDesktopToken token = KNewDesktopToken();
-    KCurrentDesktop().ShowMessageBox(token, request);
-    const std::optional<KModalAnswer> answer = KAwaitAnswer(token);
-    if (disableOwner && IsWindow(hWnd)) {
-        EnableWindow(hWnd, TRUE);
+    std::optional<KModalAnswer> answer;
+    {
+        const KModalOwner owner(hWnd);
+        const KDesktopToken token = KNewDesktopToken();
+        KCurrentDesktop().ShowMessageBox(token, request);
+        answer = KAwaitAnswer(token);
     }
     if (answer) {
         for (int b : buttons) {

@@ -157,6 +157,45 @@ TEST_F(ModalDialog, OwnerIsDisabledOnlyWhileItRuns) {
     EXPECT_TRUE(IsWindowEnabled(frame));
 }
 
+TEST_F(ModalDialog, BoxesItOwnsGiveTheFocusBackWhenTheyClose) {
+    struct Probe {
+        static std::string Focused() {
+            const HWND focus = GetFocus();
+            return focus ? std::to_string(GetDlgCtrlID(focus)) : std::string("none");
+        }
+        static INT_PTR CALLBACK Proc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+            if (message == WM_COMMAND && LOWORD(wParam) == kSelect &&
+                HIWORD(wParam) == BN_CLICKED) {
+                MessageBoxA(hDlg, "No file yet", "Options", MB_OK);
+                Log("after box: focus " + Focused() +
+                    (IsWindowEnabled(hDlg) ? ", enabled" : ", disabled"));
+                char file[260] = "";
+                OPENFILENAMEA ofn{};
+                ofn.lStructSize = sizeof ofn;
+                ofn.hwndOwner = hDlg;
+                ofn.lpstrFile = file;
+                ofn.nMaxFile = sizeof file;
+                GetOpenFileNameA(&ofn);
+                Log("after file dialog: focus " + Focused() +
+                    (IsWindowEnabled(hDlg) ? ", enabled" : ", disabled"));
+                return TRUE;
+            }
+            return OptionsProc(hDlg, message, wParam, lParam);
+        }
+    };
+    desktop.AnswerMessageBox(IDOK);
+    desktop.ChooseFile("/home/user/menu.dat");
+    desktop.ScriptDialog({KDialogStep::Press(kSelect), KDialogStep::Escape()});
+    EXPECT_EQ(DialogBoxParamA(Instance(), MAKEINTRESOURCEA(134), HWND(), &Probe::Proc, 0),
+              IDCANCEL);
+    const std::string select = std::to_string(kSelect);
+    EXPECT_EQ(session.log, (std::vector<std::string>{
+                               "after box: focus " + select + ", enabled",
+                               "after file dialog: focus " + select + ", enabled", "IDCANCEL"}));
+    ASSERT_EQ(desktop.MessageBoxes().size(), 1u);
+    ASSERT_EQ(desktop.CommonDialogs().size(), 1u);
+}
+
 TEST_F(DialogTest, UnknownControlClassFailsCreationAndLeavesNothing) {
     SetLastError(0);
     EXPECT_FALSE(CreateDialogParamA(Instance(), MAKEINTRESOURCEA(135), HWND(), nullptr, 0));
