@@ -134,6 +134,16 @@ TEST_F(ModalDialog, TimersKeepFiringWhileItIsOpen) {
     EXPECT_TRUE(IsWindowEnabled(frame)); // the owner is given back
 }
 
+TEST_F(ModalDialog, APauseInTheScriptLetsTheClockRunWithTheDialogOpen) {
+    const HWND frame = MakeFrame();
+    ASSERT_TRUE(SetTimer(frame, 7, 500, nullptr));
+    desktop.ScriptDialog({KDialogStep::Pause(1200), KDialogStep::Enter()});
+    const KTime start = desktop.Now();
+    EXPECT_EQ(Run(frame), IDOK);
+    EXPECT_EQ(session.log, (std::vector<std::string>{"timer", "timer", "IDOK"}));
+    EXPECT_EQ(desktop.Now() - start, 1200);
+}
+
 TEST_F(ModalDialog, AnUnscriptedDialogIsLeftWithEscape) {
     EXPECT_EQ(Run(), IDCANCEL);
     ASSERT_EQ(desktop.Dialogs().size(), 1u);

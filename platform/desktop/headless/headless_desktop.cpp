@@ -75,6 +75,11 @@ KDialogStep KDialogStep::Escape() {
 KDialogStep KDialogStep::Tab() {
     return Step(KDialogInput::Kind::kKey, 0, "", VK_TAB);
 }
+KDialogStep KDialogStep::Pause(KTime ms) {
+    KDialogStep s;
+    s.pauseMs = ms;
+    return s;
+}
 
 KHeadlessDesktop::~KHeadlessDesktop() {
     if (&KCurrentDesktop() == this) {
@@ -375,6 +380,18 @@ bool KHeadlessDesktop::FeedInnermost() {
         KInputAnswer(token, answer);
         return true;
     }
+    if (!top.steps.empty() && top.steps.front().pauseMs) {
+        if (!top.pausing) {
+            top.pausing = true;
+            top.answerAt = m_now + *top.steps.front().pauseMs;
+        }
+        if (top.answerAt > m_now) {
+            return false;
+        }
+        top.pausing = false;
+        top.steps.pop_front();
+        return true;
+    }
     if (!top.steps.empty()) {
         const KDialogInput input = top.steps.front().input;
         top.steps.pop_front();
@@ -399,7 +416,7 @@ KWaitResult KHeadlessDesktop::Wait(KTime until) {
     }
     // A scripted answer that is due later: let the clock run to it, or to the
     // deadline if that comes first, so timers fire while the thing is open.
-    if (!m_open.empty() && !m_open.back().isDialog) {
+    if (!m_open.empty() && (!m_open.back().isDialog || m_open.back().pausing)) {
         const KTime at = m_open.back().answerAt;
         if (at <= until) {
             m_now = std::max(m_now, at);

@@ -17,6 +17,9 @@
 // One step of a scripted dialog session.
 struct KDialogStep {
     KDialogInput input;
+    // A pause: the person does nothing for that long while the clock runs,
+    // so timers fire with the dialog open.
+    std::optional<KTime> pauseMs;
 
     static KDialogStep Focus(int id);
     static KDialogStep Type(int id, std::string text);
@@ -25,6 +28,7 @@ struct KDialogStep {
     static KDialogStep Enter();
     static KDialogStep Escape();
     static KDialogStep Tab();
+    static KDialogStep Pause(KTime ms);
 };
 
 struct KShownPopup {
@@ -167,6 +171,7 @@ private:
         KModalAnswer answer;
         KTime answerAt = 0;
         std::deque<KDialogStep> steps;
+        bool pausing = false; // the front step is a pause that ends at answerAt
         bool escapeSent = false;
     };
 
