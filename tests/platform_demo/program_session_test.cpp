@@ -159,14 +159,13 @@ ON_EN_KILLFOCUS(IDC_MINUTES, &CSessionOptions::OnKillFocusMinutes)
 ON_BN_CLICKED(IDC_SELECT_FILE, &CSessionOptions::OnSelectFile)
 END_MESSAGE_MAP()
 
-// The About box has no code of its own; the person reads it for a while,
-// long enough for the frame's timer to come due.
+// The About box has no code of its own; it notes that it is open so that the
+// frame's ticks can be counted while the person reads it.
 class CSessionAbout : public CDialog {
 public:
     CSessionAbout() : CDialog(IDD_ABOUTBOX) {}
     BOOL OnInitDialog() override {
         g_session.aboutOpen = true;
-        g_session.desktop->AdvanceClock(2 * kPeriod);
         return CDialog::OnInitDialog();
     }
 };
@@ -265,7 +264,8 @@ TEST(ProgramSessionTest, AboutOptionsAndExitFromTheTrayPopup) {
     desktop.WhenIdle([&] { desktop.AdvanceClock(kPeriod); });
     desktop.WhenIdle(rightClick);
     desktop.ChoosePopupEntry("About...");
-    desktop.ScriptDialog({KDialogStep::Enter()});
+    // The person reads the About box long enough for the frame's timer to come due.
+    desktop.ScriptDialog({KDialogStep::Pause(2 * kPeriod), KDialogStep::Enter()});
     desktop.WhenIdle(rightClick);
     desktop.ChoosePopupEntry("Options...");
     desktop.ScriptDialog({
