@@ -6,8 +6,20 @@
 #include "platform/winapi/types.h"
 
 #include <cstdarg>
+#include <cstring>
 
 using SIZE_T = std::size_t;
+
+// Byte-wise filling and copying of records. The pointer goes through void*
+// on purpose: the platform's records hold handles, which the compiler counts
+// as non-trivial members, yet their bytes may be cleared and copied freely.
+#define ZeroMemory(Destination, Length) std::memset(static_cast<void*>(Destination), 0, (Length))
+#define FillMemory(Destination, Length, Fill)                                                      \
+    std::memset(static_cast<void*>(Destination), (Fill), (Length))
+#define CopyMemory(Destination, Source, Length)                                                    \
+    std::memcpy(static_cast<void*>(Destination), (Source), (Length))
+#define MoveMemory(Destination, Source, Length)                                                    \
+    std::memmove(static_cast<void*>(Destination), (Source), (Length))
 
 #define LANG_NEUTRAL 0x00
 #define LANG_ENGLISH 0x09

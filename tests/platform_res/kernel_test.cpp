@@ -1,9 +1,12 @@
 #include "platform/winapi/error.h"
+#include "platform/winapi/gdi.h"
 #include "platform/winapi/kernel.h"
+#include "platform/winapi/shell.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -148,3 +151,25 @@ TEST(Kernel, StringHelpersAndModuleHandle) {
 }
 
 } // namespace
+
+// Records that hold handles are cleared byte-wise as a native program does it,
+// without the compiler refusing it, and come out as null handles and zeros.
+TEST(ZeroMemory, ClearsRecordsThatHoldHandles) {
+    NOTIFYICONDATAA nid;
+    FillMemory(&nid, sizeof nid, 0xAB);
+    ZeroMemory(&nid, sizeof nid);
+    EXPECT_FALSE(nid.hWnd);
+    EXPECT_FALSE(nid.hIcon);
+    EXPECT_EQ(nid.uID, 0u);
+    EXPECT_EQ(nid.szTip[63], '\0');
+
+    LOGFONTA lf;
+    FillMemory(&lf, sizeof lf, 0x5A);
+    ZeroMemory(&lf, sizeof lf);
+    EXPECT_EQ(lf.lfHeight, 0);
+    EXPECT_EQ(lf.lfFaceName[0], '\0');
+
+    NOTIFYICONDATAA copy;
+    CopyMemory(&copy, &nid, sizeof nid);
+    EXPECT_EQ(std::memcmp(&copy, &nid, sizeof nid), 0);
+}
