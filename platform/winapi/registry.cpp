@@ -85,7 +85,22 @@ LONG AppendSubKey(LPCSTR subKey, KRegistryPath& path) {
     }
 }
 
-LONG AddHandle(KRegistryPath path, REGSAM access, PHKEY phkResult) {
+// The key that hKey and a subkey name stand for: its parent and its path.
+LONG ResolveSubKey(HKEY hKey, LPCSTR subKey, KKeyRef& parent, KRegistryPath& path) {
+    if (const LONG r = Resolve(hKey, parent); r != ERROR_SUCCESS) {
+        return r;
+    }
+    path = parent.path;
+    return AppendSubKey(subKey, path);
+}
+
+// A root opened again with no subkey is the root itself; anything else gets a
+// handle of its own.
+LONG HandleFor(HKEY hKey, KRegistryPath path, REGSAM access, PHKEY phkResult) {
+    if (IsPredefined(hKey) && path.empty()) {
+        *phkResult = hKey;
+        return ERROR_SUCCESS;
+    }
     const HKEY h = Keys().Add(std::make_unique<KOpenKey>(KOpenKey{std::move(path), access}));
     if (!h) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -104,11 +119,8 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDe
     *phkResult = HKEY();
     std::lock_guard lock(g_mutex);
     KKeyRef parent;
-    if (const LONG r = Resolve(hKey, parent); r != ERROR_SUCCESS) {
-        return r;
-    }
-    KRegistryPath path = parent.path;
-    if (const LONG r = AppendSubKey(lpSubKey, path); r != ERROR_SUCCESS) {
+    KRegistryPath path;
+    if (const LONG r = ResolveSubKey(hKey, lpSubKey, parent, path); r != ERROR_SUCCESS) {
         return r;
     }
     if (parent.emptyRoot) {
@@ -127,11 +139,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDe
             return r;
         }
     }
-    if (IsPredefined(hKey) && path.empty()) {
-        *phkResult = hKey;
-        return ERROR_SUCCESS;
-    }
-    return AddHandle(std::move(path), samDesired, phkResult);
+    return HandleFor(hKey, std::move(path), samDesired, phkResult);
 }
 
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
@@ -148,11 +156,8 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
     }
     std::lock_guard lock(g_mutex);
     KKeyRef parent;
-    if (const LONG r = Resolve(hKey, parent); r != ERROR_SUCCESS) {
-        return r;
-    }
-    KRegistryPath path = parent.path;
-    if (const LONG r = AppendSubKey(lpSubKey, path); r != ERROR_SUCCESS) {
+    KRegistryPath path;
+    if (const LONG r = ResolveSubKey(hKey, lpSubKey, parent, path); r != ERROR_SUCCESS) {
         return r;
     }
     if (parent.emptyRoot) {
@@ -189,11 +194,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
     if (lpdwDisposition) {
         *lpdwDisposition = disposition;
     }
-    if (IsPredefined(hKey) && path.empty()) {
-        *phkResult = hKey;
-        return ERROR_SUCCESS;
-    }
-    return AddHandle(std::move(path), samDesired, phkResult);
+    return HandleFor(hKey, std::move(path), samDesired, phkResult);
 }
 
 LONG RegCloseKey(HKEY hKey) {
@@ -305,11 +306,8 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     }
     std::lock_guard lock(g_mutex);
     KKeyRef parent;
-    if (const LONG r = Resolve(hKey, parent); r != ERROR_SUCCESS) {
-        return r;
-    }
-    KRegistryPath path = parent.path;
-    if (const LONG r = AppendSubKey(lpSubKey, path); r != ERROR_SUCCESS) {
+    KRegistryPath path;
+    if (const LONG r = ResolveSubKey(hKey, lpSubKey, parent, path); r != ERROR_SUCCESS) {
         return r;
     }
     if (parent.emptyRoot) {
