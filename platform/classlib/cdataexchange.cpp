@@ -50,20 +50,6 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
     }
 }
 
-namespace {
-
-void ReadText(HWND hWndCtrl, CString& value) {
-    const int nLen = ::GetWindowTextLengthA(hWndCtrl);
-    if (nLen <= 0) {
-        value.Empty();
-        return;
-    }
-    ::GetWindowTextA(hWndCtrl, value.GetBufferSetLength(nLen), nLen + 1);
-    value.ReleaseBuffer();
-}
-
-} // namespace
-
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
     if (pDX->m_bFailed) {
         return;
@@ -73,7 +59,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, CString& value) {
         return;
     }
     if (pDX->m_bSaveAndValidate) {
-        ReadText(hWndCtrl, value);
+        AfxGetWindowText(hWndCtrl, value);
     } else {
         ::SetWindowTextA(hWndCtrl, value);
     }
@@ -94,7 +80,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
         return;
     }
     CString text;
-    ReadText(hWndCtrl, text);
+    AfxGetWindowText(hWndCtrl, text);
     text.TrimLeft();
     text.TrimRight();
     const char* begin = text;

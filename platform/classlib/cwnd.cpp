@@ -399,14 +399,18 @@ int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
     return ::GetWindowTextA(m_hWnd, lpszStringBuf, nMaxCount);
 }
 
-void CWnd::GetWindowText(CString& rString) const {
-    const int nLen = ::GetWindowTextLengthA(m_hWnd);
+void AfxGetWindowText(HWND hWnd, CString& rString) {
+    const int nLen = ::GetWindowTextLengthA(hWnd);
     if (nLen <= 0) {
         rString.Empty();
         return;
     }
-    ::GetWindowTextA(m_hWnd, rString.GetBufferSetLength(nLen), nLen + 1);
+    ::GetWindowTextA(hWnd, rString.GetBufferSetLength(nLen), nLen + 1);
     rString.ReleaseBuffer();
+}
+
+void CWnd::GetWindowText(CString& rString) const {
+    AfxGetWindowText(m_hWnd, rString);
 }
 
 int CWnd::GetWindowTextLength() const {

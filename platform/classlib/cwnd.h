@@ -116,6 +116,8 @@ private:
 LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Unbinds an object whose window is gone and tells it (PostNcDestroy).
 void AfxWindowGone(CWnd* pWnd, HWND hWnd);
+// The whole text of any window into rString, however long it is.
+void AfxGetWindowText(HWND hWnd, CString& rString);
 // Binds the object that CreateEx or a dialog is making to the first unbound
 // window that reaches a library procedure; NULL when none is being made.
 CWnd* AfxBindWindowBeingCreated(HWND hWnd);
