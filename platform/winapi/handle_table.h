@@ -57,6 +57,16 @@ public:
         return object;
     }
 
+    // Takes every object out. Their handles stay dead, so a handle from before
+    // never names an object added after.
+    void RemoveAll() {
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            if (m_slots[i].object) {
+                Remove(HandleOf(i));
+            }
+        }
+    }
+
     template <class F> void ForEach(F&& f) const {
         for (std::size_t i = 0; i < m_slots.size(); ++i) {
             if (m_slots[i].object) {
