@@ -250,11 +250,7 @@ std::size_t KLiveMenuCount() {
 
 void KResetMenus() {
     KMenus& menus = Menus();
-    std::vector<HMENU> all;
-    menus.table.ForEach([&](HMENU h, KMenu&) { all.push_back(h); });
-    for (HMENU h : all) {
-        menus.table.Remove(h);
-    }
+    menus.table.RemoveAll();
     menus.tracking = false;
 }
 

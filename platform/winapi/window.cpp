@@ -266,11 +266,7 @@ ATOM KAtomFor(const char* name) {
 // so handles of an earlier session stay dead instead of naming new windows.
 void KResetWindows() {
     KUserWindows& ws = Windows();
-    std::vector<HWND> all;
-    ws.table.ForEach([&](HWND h, KWindow&) { all.push_back(h); });
-    for (HWND h : all) {
-        ws.table.Remove(h);
-    }
+    ws.table.RemoveAll();
     ws.topLevel.clear();
     ws.focus = HWND();
     ws.active = HWND();
