@@ -14,14 +14,14 @@ CPrintDialog::CPrintDialog(BOOL bPrintSetupOnly, DWORD dwFlags, CWnd* pParentWnd
 
 CPrintDialog::~CPrintDialog() {
     if (m_pd.hDC) {
-        ::ReleaseDC(HWND(), m_pd.hDC);
+        ::DeleteDC(m_pd.hDC);
     }
 }
 
 int CPrintDialog::DoModal() {
     m_pd.hwndOwner = GetOwnerHwnd();
     if (m_pd.hDC) {
-        ::ReleaseDC(HWND(), m_pd.hDC);
+        ::DeleteDC(m_pd.hDC);
         m_pd.hDC = HDC();
     }
     return ::PrintDlgA(&m_pd) ? IDOK : IDCANCEL;

@@ -1,5 +1,5 @@
 // The print dialog (or print set-up). Nothing is printed: the choice stays
-// in m_pd, and a device context it returned is released with the object.
+// in m_pd, and a device context it returned is deleted with the object.
 #pragma once
 
 #include "platform/classlib/ccommondialog.h"
