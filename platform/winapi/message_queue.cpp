@@ -2,6 +2,7 @@
 // flag and timers, taken in that order; sending; the nested modal loops.
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_input.h"
+#include "platform/winapi/dialog.h"
 #include "platform/winapi/kuser_internal.h"
 #include "platform/winapi/modal_loop.h"
 #include "platform/winapi/user.h"
@@ -14,7 +15,6 @@ namespace {
 
 // As on the platform, a queue holds at most this many posted messages.
 constexpr std::size_t kQueueLimit = 10000;
-constexpr UINT kBmClick = 0x00F5;
 
 struct KTimer {
     HWND hwnd;
@@ -145,7 +145,7 @@ void ApplyDialogInput(HWND dialog, const KDialogInput& in) {
         // A press whose focus move was refused (a validation took the focus
         // back, perhaps with a message box) never completes, as with a mouse.
         if (IsWindow(control) && GetFocus() == control) {
-            SendMessageA(control, kBmClick, 0, 0);
+            SendMessageA(control, BM_CLICK, 0, 0);
         }
         break;
     case KDialogInput::Kind::kKey:
