@@ -326,10 +326,6 @@ HWND CreateFromTemplate(HINSTANCE instance, const kres::Dialog& t, HWND parent, 
     return hDlg;
 }
 
-const kres::Dialog* TemplateOf(HINSTANCE instance, LPCSTR name) {
-    return kres::FindDialog(instance, name);
-}
-
 } // namespace
 
 void KRegisterDialogClasses() {
@@ -422,7 +418,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate,
 
 HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
                         DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-    const kres::Dialog* t = TemplateOf(hInstance, lpTemplateName);
+    const kres::Dialog* t = kres::FindDialog(hInstance, lpTemplateName);
     if (!t) {
         return HWND();
     }
@@ -483,7 +479,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemp
 
 INT_PTR DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
                         DLGPROC lpDialogFunc, LPARAM dwInitParam) {
-    const kres::Dialog* t = TemplateOf(hInstance, lpTemplateName);
+    const kres::Dialog* t = kres::FindDialog(hInstance, lpTemplateName);
     if (!t) {
         return -1;
     }
