@@ -401,10 +401,7 @@ bool KHeadlessDesktop::FeedInnermost() {
     if (!top.escapeSent) {
         // The script ran out with the dialog still open: the person leaves it.
         top.escapeSent = true;
-        KDialogInput escape;
-        escape.kind = KDialogInput::Kind::kKey;
-        escape.key = VK_ESCAPE;
-        KInputDialog(top.dialog, escape);
+        KInputDialog(top.dialog, KDialogStep::Escape().input);
         return true;
     }
     return false;
