@@ -6,6 +6,7 @@
 #include "platform/classlib.h"
 #include "platform/desktop/headless/headless_desktop.h"
 #include "res/resource.h"
+#include "tests/platform_demo/hidden_tray_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr UINT kCallback = WM_APP + 10;
 constexpr UINT kTimerId = 9478;
 constexpr UINT kPeriod = 60000;
 constexpr const char* kChosenFile = "/home/me/menus/today.dat";
@@ -37,40 +37,15 @@ struct Session {
 };
 Session g_session;
 
-class CSessionTray : public CWnd {
+class CSessionTray : public CHiddenTrayWnd {
 public:
-    NOTIFYICONDATAA m_nid;
-
     BOOL Create() {
-        if (!CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, HWND(), HMENU())) {
-            return FALSE;
-        }
-        m_nid.cbSize = sizeof(m_nid);
-        m_nid.hWnd = m_hWnd;
-        m_nid.uID = IDR_TRAY_MENU;
-        m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-        m_nid.uCallbackMessage = kCallback;
-        m_nid.hIcon = ::LoadIconA(HINSTANCE(), IDI_INFORMATION);
         CString tip;
         tip.LoadString(IDS_TRAY_TIP);
-        ::_mbsnbcpy(reinterpret_cast<unsigned char*>(m_nid.szTip),
-                    reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(tip)),
-                    sizeof(m_nid.szTip) - 1);
-        return ::Shell_NotifyIconA(NIM_ADD, &m_nid);
-    }
-    ~CSessionTray() override {
-        ::Shell_NotifyIconA(NIM_DELETE, &m_nid);
-        DestroyWindow();
+        return CHiddenTrayWnd::Create(IDR_TRAY_MENU, tip);
     }
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == kCallback) {
-            return OnTrayNotification(wParam, lParam);
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
-
-    LRESULT OnTrayNotification(WPARAM wParam, LPARAM lParam) {
+    LRESULT OnTrayNotification(WPARAM wParam, LPARAM lParam) override {
         CWnd* pTarget = AfxGetThread() ? AfxGetThread()->GetMainWnd() : nullptr;
         if (wParam != IDR_TRAY_MENU || !pTarget || LOWORD(lParam) != WM_RBUTTONUP) {
             return 0;

@@ -3,6 +3,7 @@
 // right click that shows a popup whose chosen entry reaches the frame's map.
 #include "platform/classlib.h"
 #include "platform/desktop/headless/headless_desktop.h"
+#include "tests/platform_demo/hidden_tray_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr UINT kMenuId = 130;
-constexpr UINT kCallback = WM_APP + 10;
 constexpr UINT kHelloId = 48000;
 constexpr UINT kExitId = 32772;
 
@@ -33,39 +33,14 @@ CDemoApp theApp;
 // Registered during static initialisation, as the map entry expects.
 const UINT g_taskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
 
-// The icon's hidden window: it takes the callback message before any map.
-class CDemoTray : public CWnd {
+// The icon's hidden window; a new taskbar reaches it through its map.
+class CDemoTray : public CHiddenTrayWnd {
 public:
-    NOTIFYICONDATAA m_nid;
-
-    BOOL Create() {
-        if (!CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, HWND(), HMENU())) {
-            return FALSE;
-        }
-        m_nid.cbSize = sizeof(m_nid);
-        m_nid.hWnd = m_hWnd;
-        m_nid.uID = kMenuId;
-        m_nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-        m_nid.uCallbackMessage = kCallback;
-        m_nid.hIcon = ::LoadIconA(HINSTANCE(), IDI_INFORMATION);
-        std::snprintf(m_nid.szTip, sizeof(m_nid.szTip), "%s", "Demo");
-        return ::Shell_NotifyIconA(NIM_ADD, &m_nid);
-    }
-    ~CDemoTray() override {
-        ::Shell_NotifyIconA(NIM_DELETE, &m_nid);
-        DestroyWindow();
-    }
-
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == kCallback) {
-            return OnTrayNotification(wParam, lParam);
-        }
-        return CWnd::WindowProc(message, wParam, lParam);
-    }
+    BOOL Create() { return CHiddenTrayWnd::Create(kMenuId, "Demo"); }
 
     LRESULT OnTaskbarCreated(WPARAM, LPARAM) { return ::Shell_NotifyIconA(NIM_ADD, &m_nid); }
 
-    LRESULT OnTrayNotification(WPARAM wParam, LPARAM lParam) {
+    LRESULT OnTrayNotification(WPARAM wParam, LPARAM lParam) override {
         CWnd* pTarget = AfxGetThread()->GetMainWnd();
         if (wParam != kMenuId || !pTarget || LOWORD(lParam) != WM_RBUTTONUP) {
             return 0;
@@ -87,7 +62,7 @@ public:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CDemoTray, CWnd)
+BEGIN_MESSAGE_MAP(CDemoTray, CHiddenTrayWnd)
 ON_REGISTERED_MESSAGE(g_taskbarCreated, &CDemoTray::OnTaskbarCreated)
 END_MESSAGE_MAP()
 
