@@ -1,34 +1,11 @@
 // The menu tree on its own: defaults, the pre-order search, clearing.
 #include "menu/dynamic_menu.h"
+#include "tests/menu/menu_tree_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-namespace {
-
-CMenuNode* AddItem(CMenuBranch& parent, int nIndex, const std::string& strName) {
-    auto* pNode = new CMenuNode;
-    pNode->m_nIndex = nIndex;
-    pNode->SetName(strName);
-    parent.m_Children.push_back(pNode);
-    return pNode;
-}
-
-CMenuBranch* AddBranch(CMenuBranch& parent) {
-    auto* pBranch = new CMenuBranch;
-    parent.m_Children.push_back(pBranch);
-    return pBranch;
-}
-
-void AddSeparator(CMenuBranch& parent) {
-    auto* pNode = new CMenuNode;
-    pNode->m_nKind = NODE_SEPARATOR;
-    parent.m_Children.push_back(pNode);
-}
-
-} // namespace
 
 TEST(MenuTree, NewNodesCarryTheDefaults) {
     CMenuNode node;
@@ -65,14 +42,14 @@ protected:
     void SetUp() override {
         CMenuBranch& root = m_Menu.m_Root;
         AddSeparator(root);
-        m_pOuter = AddBranch(root);
-        AddItem(*AddBranch(*m_pOuter), 0, "deep");
+        m_pOuter = &AddBranch(root, "outer");
+        AddItem(AddBranch(*m_pOuter, "inner"), "deep", 0);
         AddSeparator(*m_pOuter);
-        AddItem(root, 1, "top");
-        m_pSecond = AddBranch(root);
-        AddItem(*m_pSecond, 2, "second a");
-        AddItem(*m_pSecond, 3, "second b");
-        AddItem(root, 4, "last");
+        AddItem(root, "top", 1);
+        m_pSecond = &AddBranch(root, "second");
+        AddItem(*m_pSecond, "second a", 2);
+        AddItem(*m_pSecond, "second b", 3);
+        AddItem(root, "last", 4);
         m_Menu.m_nNextIndex = 4;
     }
 
@@ -124,14 +101,14 @@ TEST(MenuTree, VeryDeepTreeIsSearchedAndReleased) {
     auto menu = std::make_unique<CDynamicMenu>();
     CMenuBranch* pBranch = &menu->m_Root;
     for (int i = 0; i < kDepth; ++i)
-        pBranch = AddBranch(*pBranch);
-    AddItem(*pBranch, 0, "bottom");
+        pBranch = &AddBranch(*pBranch, "");
+    AddItem(*pBranch, "bottom", 0);
     EXPECT_EQ(menu->GetItemName(0), "bottom");
     menu->Clear();
     EXPECT_EQ(menu->FindByIndex(0), nullptr);
 
     pBranch = &menu->m_Root;
     for (int i = 0; i < kDepth; ++i)
-        pBranch = AddBranch(*pBranch);
+        pBranch = &AddBranch(*pBranch, "");
     menu.reset();
 }

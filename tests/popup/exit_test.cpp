@@ -5,6 +5,7 @@
 #include "menu/dynamic_menu.h"
 #include "platform/classlib.h"
 #include "platform/desktop/headless/headless_desktop.h"
+#include "tests/menu/menu_tree_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ void ShowOnePictureAndExit() {
     KHeadlessDesktop desktop;
     desktop.Install();
     CDynamicMenu menu;
-    auto* pItem = new CMenuNode;
-    pItem->SetName("Rose");
-    pItem->m_nIndex = 0;
-    menu.m_Root.m_Children.push_back(pItem);
+    AddItem(menu.m_Root, "Rose", 0);
     CMenu popup;
     popup.CreatePopupMenu();
     CMenu* pPopup = &popup;

@@ -90,24 +90,3 @@ std::string BallColour(HBITMAP hBitmap) {
     }
     return "unknown";
 }
-
-CMenuNode* AddItem(CMenuBranch& branch, std::string name, int index) {
-    auto* pNode = new CMenuNode;
-    pNode->SetName(std::move(name));
-    pNode->m_nIndex = index;
-    branch.m_Children.push_back(pNode);
-    return pNode;
-}
-
-void AddSeparator(CMenuBranch& branch) {
-    auto* pNode = new CMenuNode;
-    pNode->m_nKind = NODE_SEPARATOR;
-    branch.m_Children.push_back(pNode);
-}
-
-CMenuBranch& AddBranch(CMenuBranch& branch, std::string name) {
-    auto* pBranch = new CMenuBranch;
-    pBranch->SetName(std::move(name));
-    branch.m_Children.push_back(pBranch);
-    return *pBranch;
-}

@@ -7,7 +7,6 @@
 // between the unchecked and the checked state ends in " [checked differs]".
 #pragma once
 
-#include "menu/dynamic_menu.h"
 #include "platform/desktop/headless/headless_desktop.h"
 #include "platform/winapi.h"
 
@@ -20,8 +19,3 @@ std::vector<std::string> DumpMenu(HMENU hMenu, HWND owner, KHeadlessDesktop& des
 
 // "red", "green", "yellow" by the ball's main colour; "unknown" otherwise.
 std::string BallColour(HBITMAP hBitmap);
-
-// Tree building for tests: nodes appended to the end of a branch.
-CMenuNode* AddItem(CMenuBranch& branch, std::string name, int index);
-void AddSeparator(CMenuBranch& branch);
-CMenuBranch& AddBranch(CMenuBranch& branch, std::string name);

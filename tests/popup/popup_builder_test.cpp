@@ -5,6 +5,7 @@
 #include "platform/classlib.h"
 #include "platform/desktop/headless/headless_desktop.h"
 #include "res/resource.h"
+#include "tests/menu/menu_tree_builder.h"
 #include "tests/popup/menu_dump.h"
 
 #include <gtest/gtest.h>
