@@ -143,10 +143,6 @@ void KRegistryStore::SetReadOnlyFault(bool on) {
     g_readOnlyFault = on;
 }
 
-bool KRegistryStore::ReadOnlyFault() {
-    return g_readOnlyFault;
-}
-
 KRegistryStore KRegistryStore::ForCurrentUser() {
     // The base directory rules: only an absolute XDG_CONFIG_HOME counts.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -27,7 +27,6 @@ public:
     static KRegistryStore ForCurrentUser();
     explicit KRegistryStore(std::string directory) : m_directory(std::move(directory)) {}
 
-    const std::string& Directory() const { return m_directory; }
     std::string FilePath() const { return m_directory + "/registry.txt"; }
 
     // ERROR_SUCCESS with the store's contents (empty when there is no file
@@ -46,7 +45,6 @@ public:
     // one the user may read but not write (root passes every permission
     // check, so tests cannot make a store read-only otherwise).
     static void SetReadOnlyFault(bool on);
-    static bool ReadOnlyFault();
 
 private:
     LONG SetAside(const std::string& bytes) const;
