@@ -225,8 +225,31 @@ int CopyText(const std::string& text, LPSTR buffer, std::size_t size) {
     return static_cast<int>(n);
 }
 
-bool ExtraSlot(KWindow& w, int index, std::size_t size) {
+bool ExtraSlot(const KWindow& w, int index, std::size_t size) {
     return index >= 0 && static_cast<std::size_t>(index) + size <= w.extra.size();
+}
+
+// The extra bytes hold values of either width at any offset, so they are
+// copied rather than cast.
+template <class T> T ReadExtra(const KWindow& w, int index) {
+    T value = 0;
+    if (!ExtraSlot(w, index, sizeof value)) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    std::memcpy(&value, w.extra.data() + index, sizeof value);
+    return value;
+}
+
+template <class T> T SwapExtra(KWindow& w, int index, T value) {
+    T old = 0;
+    if (!ExtraSlot(w, index, sizeof old)) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    std::memcpy(&old, w.extra.data() + index, sizeof old);
+    std::memcpy(w.extra.data() + index, &value, sizeof value);
+    return old;
 }
 
 void SetTextOf(HWND hwnd, LPCSTR text) {
@@ -591,13 +614,7 @@ LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex) {
     case GWLP_USERDATA:
         return w->userData;
     default:
-        if (!ExtraSlot(*w, nIndex, sizeof(LONG_PTR))) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        LONG_PTR v;
-        std::memcpy(&v, w->extra.data() + nIndex, sizeof v);
-        return v;
+        return ReadExtra<LONG_PTR>(*w, nIndex);
     }
 }
 
@@ -656,13 +673,7 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
         w->userData = dwNewLong;
         return old;
     default:
-        if (!ExtraSlot(*w, nIndex, sizeof(LONG_PTR))) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        std::memcpy(&old, w->extra.data() + nIndex, sizeof old);
-        std::memcpy(w->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
-        return old;
+        return SwapExtra<LONG_PTR>(*w, nIndex, dwNewLong);
     }
 }
 
@@ -678,13 +689,7 @@ LONG GetWindowLongA(HWND hWnd, int nIndex) {
         return 0;
     }
     if (nIndex >= 0) {
-        if (!ExtraSlot(*w, nIndex, sizeof(LONG))) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        LONG v;
-        std::memcpy(&v, w->extra.data() + nIndex, sizeof v);
-        return v;
+        return ReadExtra<LONG>(*w, nIndex);
     }
     return static_cast<LONG>(GetWindowLongPtrA(hWnd, nIndex));
 }
@@ -699,14 +704,7 @@ LONG SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong) {
         return 0;
     }
     if (nIndex >= 0) {
-        if (!ExtraSlot(*w, nIndex, sizeof(LONG))) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
-        LONG old;
-        std::memcpy(&old, w->extra.data() + nIndex, sizeof old);
-        std::memcpy(w->extra.data() + nIndex, &dwNewLong, sizeof dwNewLong);
-        return old;
+        return SwapExtra<LONG>(*w, nIndex, dwNewLong);
     }
     const LONG_PTR v = (nIndex == GWL_STYLE || nIndex == GWL_EXSTYLE)
                            ? static_cast<LONG_PTR>(static_cast<DWORD>(dwNewLong))
