@@ -2,9 +2,6 @@
 
 #include "platform/classlib.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 namespace {
 
 // Constructed without a name: the title is the program's AFX_IDS_APP_TITLE.
@@ -13,20 +10,13 @@ CWinApp theApp;
 } // namespace
 
 void SettingsTest::SetUp() {
-    std::string templ = ::testing::TempDir() + "kestro-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    m_root = templ;
-    ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-    KRegistryStore::SetReadOnlyFault(false);
+    RegistryTest::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
     m_desktop.Install();
     theApp.m_pMainWnd = nullptr;
     theApp.SetCurrentHandles();
-}
-
-void SettingsTest::TearDown() {
-    KRegistryStore::SetReadOnlyFault(false);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
 }
 
 bool SettingsTest::KeyPresent() {

@@ -1,5 +1,5 @@
-// Each settings test runs over its own empty store (XDG_CONFIG_HOME in a fresh
-// temporary directory) on the headless desktop, with the application object
+// Each settings test runs over its own empty store (the registry tests' private
+// settings directory) on the headless desktop, with the application object
 // titled from the program's resources. The helpers reach the store through
 // the registry calls alone, at the key's literal path.
 #pragma once
@@ -7,6 +7,7 @@
 #include "platform/desktop/headless/headless_desktop.h"
 #include "platform/winapi.h"
 #include "platform/winapi/registry_store.h"
+#include "tests/registry/registry_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,15 @@ struct StoredValue {
     std::string bytes;
 };
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public RegistryTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     static bool KeyPresent();
     static StoredValue Query(const char* name);
     static void Put(const char* name, DWORD type, const std::string& bytes);
     static void CreateEmptyKey();
 
-    std::string m_root;
     KHeadlessDesktop m_desktop;
 };
 
