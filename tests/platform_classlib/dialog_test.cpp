@@ -1,4 +1,5 @@
 #include "platform/desktop/headless/headless_desktop.h"
+#include "tests/platform_classlib/shown_control.h"
 #include "tests/platform_classlib/test_app.h"
 #include "tests/platform_classlib/test_resources.h"
 
@@ -65,14 +66,6 @@ protected:
         RegisterClasslibTestResources();
         m_desktop.Install();
         TestApp().m_pMainWnd = nullptr;
-    }
-    const KControlView* Control(const KShownDialog& shown, int id) {
-        for (const KControlView& c : shown.view.controls) {
-            if (c.id == id) {
-                return &c;
-            }
-        }
-        return nullptr;
     }
     KHeadlessDesktop m_desktop;
 };

@@ -6,6 +6,7 @@
 #include "platform/classlib.h"
 #include "platform/desktop/headless/headless_desktop.h"
 #include "res/resource.h"
+#include "tests/platform_classlib/shown_control.h"
 #include "tests/platform_demo/hidden_tray_wnd.h"
 
 #include <gtest/gtest.h>
@@ -218,15 +219,6 @@ ON_COMMAND(ID_APP_ABOUT, &CSessionApp::OnAppAbout)
 END_MESSAGE_MAP()
 
 CSessionApp theApp;
-
-const KControlView* Control(const KShownDialog& shown, int id) {
-    for (const KControlView& c : shown.view.controls) {
-        if (c.id == id) {
-            return &c;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 
