@@ -20,7 +20,6 @@ constexpr DWORD kWriteOwner = 0x00080000;
 // The rights that change the store; any of them needs a store that can be written.
 constexpr REGSAM kChangingRights =
     KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kDelete | kWriteDac | kWriteOwner;
-constexpr std::size_t kMaxKeyPart = 255;
 
 struct KOpenKey {
     KRegistryPath path;
@@ -71,7 +70,7 @@ LONG AppendSubKey(LPCSTR subKey, KRegistryPath& path) {
     std::string part;
     for (const char* p = subKey;; ++p) {
         if (*p == '\\' || *p == '\0') {
-            if (part.empty() || part.size() > kMaxKeyPart) {
+            if (part.empty() || part.size() > KRegistryFile::kMaxKeyPart) {
                 return ERROR_INVALID_PARAMETER;
             }
             path.push_back(std::move(part));

@@ -11,7 +11,6 @@ constexpr std::string_view kMagic = "; kestro-registry ";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kFreshHeader =
     "; kestro-registry 1 - Kestro settings: [key] lines, then \"name\"=type:value lines";
-constexpr std::size_t kMaxKeyPart = 255;
 constexpr char kHex[] = "0123456789ABCDEF";
 
 char FoldCase(char c) {
@@ -311,7 +310,7 @@ std::optional<KRegistryPath> ParseSectionPath(std::string_view line) {
     std::string part;
     for (std::size_t i = 0; i <= s.size(); ++i) {
         if (i == s.size() || s[i] == '\\') {
-            if (part.empty() || part.size() > kMaxKeyPart) {
+            if (part.empty() || part.size() > KRegistryFile::kMaxKeyPart) {
                 return std::nullopt;
             }
             path.push_back(std::move(part));

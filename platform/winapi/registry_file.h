@@ -46,6 +46,11 @@ class KRegistryFile {
 public:
     enum class Form { Empty, Store, Foreign };
 
+    // The longest part of a key's name, in bytes. The registry calls refuse a
+    // longer one and the reader takes no section holding one for a key, so
+    // whatever the calls write reads back.
+    static constexpr std::size_t kMaxKeyPart = 255;
+
     static KRegistryFile Parse(std::string_view bytes);
     std::string Serialize() const;
     Form GetForm() const { return m_form; }
