@@ -82,15 +82,6 @@ KWindowClass* FindClass(LPCSTR name) {
     return nullptr;
 }
 
-KWindowClass* FindClassByAtom(ATOM atom) {
-    for (auto& c : Classes()) {
-        if (c->atom == atom) {
-            return c.get();
-        }
-    }
-    return nullptr;
-}
-
 KWindow* Checked(HWND hwnd) {
     KWindow* w = KFindWindow(hwnd);
     if (!w) {
@@ -361,7 +352,7 @@ int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
     if (!w) {
         return 0;
     }
-    KWindowClass* c = FindClassByAtom(w->classAtom);
+    KWindowClass* c = FindClass(MAKEINTATOM(w->classAtom));
     if (!c || nMaxCount <= 0) {
         return 0;
     }
