@@ -247,6 +247,12 @@ KTime Deadline(HWND filter, UINT min, UINT max) {
     return until;
 }
 
+std::vector<KTimer>::iterator FindTimer(HWND hwnd, UINT_PTR id) {
+    auto& timers = Queue().timers;
+    return std::find_if(timers.begin(), timers.end(),
+                        [&](const KTimer& t) { return t.hwnd == hwnd && t.id == id; });
+}
+
 bool ValidFilter(HWND filter) {
     return !filter || filter == kThreadOnly || IsWindow(filter);
 }
@@ -428,15 +434,11 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
     }
     const UINT period = std::clamp<UINT>(uElapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
     auto& timers = Queue().timers;
-    auto find = [&](HWND h, UINT_PTR id) {
-        return std::find_if(timers.begin(), timers.end(),
-                            [&](const KTimer& t) { return t.hwnd == h && t.id == id; });
-    };
     UINT_PTR id = nIDEvent;
-    if (!hWnd && (id == 0 || find(HWND(), id) == timers.end())) {
+    if (!hWnd && (id == 0 || FindTimer(HWND(), id) == timers.end())) {
         // A thread timer gets an id of its own, one that no other has.
         id = 1;
-        while (find(HWND(), id) != timers.end()) {
+        while (FindTimer(HWND(), id) != timers.end()) {
             ++id;
         }
     }
@@ -446,7 +448,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
     t.period = period;
     t.due = KCurrentDesktop().Now() + period;
     t.proc = lpTimerFunc;
-    auto at = find(hWnd, id);
+    auto at = FindTimer(hWnd, id);
     if (at != timers.end()) {
         *at = t;
     } else {
@@ -464,8 +466,7 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
         return FALSE;
     }
     auto& timers = Queue().timers;
-    auto at = std::find_if(timers.begin(), timers.end(),
-                           [&](const KTimer& t) { return t.hwnd == hWnd && t.id == uIDEvent; });
+    auto at = FindTimer(hWnd, uIDEvent);
     if (at == timers.end()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
