@@ -81,9 +81,9 @@ TEST_F(InitRegistryTest, AStoreThatCannotBeWrittenIsReportedAndStopsStartUp) {
             CreateEmptyKey();
         }
         const std::size_t boxesBefore = m_desktop.MessageBoxes().size();
-        KRegistryStore::SetReadOnlyFault(true);
+        m_desktop.SetStoreReadOnly(true);
         EXPECT_FALSE(InitRegistry());
-        KRegistryStore::SetReadOnlyFault(false);
+        m_desktop.SetStoreReadOnly(false);
 
         ASSERT_EQ(m_desktop.MessageBoxes().size(), boxesBefore + 1);
         const KMessageBoxRequest& box = m_desktop.MessageBoxes().back().request;

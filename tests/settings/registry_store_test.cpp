@@ -118,7 +118,7 @@ TEST_F(RegistryStoreTest, MissingValuesAndAMissingKeyLeaveTargetsAlone) {
 TEST_F(RegistryStoreTest, AReadOnlyStoreReadsButRefusesFullAccessAndWrites) {
     Put("ChkPath", REG_SZ, "D:\\tray.dat");
     Put("ChkTime", REG_DWORD, std::string("\x0C\0\0\0", 4));
-    KRegistryStore::SetReadOnlyFault(true);
+    m_desktop.SetStoreReadOnly(true);
 
     CRegistryStore registry;
     CString strTarget("C:\\");
@@ -134,7 +134,7 @@ TEST_F(RegistryStoreTest, AReadOnlyStoreReadsButRefusesFullAccessAndWrites) {
     registry.WriteDword("ChkTime", 30);
     registry.CreateKey("Software\\Dornhaven\\Other");
 
-    KRegistryStore::SetReadOnlyFault(false);
+    m_desktop.SetStoreReadOnly(false);
     EXPECT_EQ(Query("ChkPath").bytes, "D:\\tray.dat");
     EXPECT_EQ(Query("ChkTime").bytes, std::string("\x0C\0\0\0", 4));
     EXPECT_FALSE(registry.KeyExists("Software\\Dornhaven\\Other"));

@@ -6,7 +6,6 @@
 
 #include "platform/desktop/headless/headless_desktop.h"
 #include "platform/winapi.h"
-#include "platform/winapi/registry_store.h"
 #include "tests/registry/registry_test_support.h"
 
 #include <gtest/gtest.h>
