@@ -25,8 +25,6 @@ public:
     // EndOfLine token comes next.
     void SkipDirectiveText();
 
-    int Line() const { return m_line; }
-
 private:
     Token Make(TokenKind kind, std::string text = {}) const;
     void SkipBlanks();

@@ -4,7 +4,6 @@
 #include "tools/rc/emitter.h"
 #include "tools/rc/parser.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>

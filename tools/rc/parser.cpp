@@ -171,7 +171,6 @@ bool Parser::Parse(const std::string& path, Script& script, std::string& error) 
                 break;
             Statement(t);
         }
-        script.files = m_files;
         return true;
     } catch (const RcError& e) {
         std::string file = e.File() >= 0 && static_cast<std::size_t>(e.File()) < m_files.size()
@@ -862,7 +861,6 @@ void Parser::Blob(std::uint32_t id, const Token& at, bool icon) {
         Fail(name, "'" + name.text + "' is not an icon file");
     if (!icon && (b.size() < 14 + 40 || b[0] != 'B' || b[1] != 'M'))
         Fail(name, "'" + name.text + "' is not a bitmap file");
-    m_files.push_back(path);
     list.push_back({id, path, std::move(*bytes)});
 }
 

@@ -75,7 +75,6 @@ struct Script {
     std::vector<BlobResource> icons;
     bool hasVersion = false;
     VersionResource version;
-    std::vector<std::string> files; // every file read, the script first
 };
 
 } // namespace rc
