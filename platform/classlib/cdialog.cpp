@@ -1,7 +1,6 @@
 #include "platform/classlib/cdialog.h"
 
 #include "platform/classlib/afx_functions.h"
-#include "platform/classlib/cwinapp.h"
 #include "platform/winapi/resources.h"
 
 namespace {

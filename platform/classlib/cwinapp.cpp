@@ -1,7 +1,6 @@
 #include "platform/classlib/cwinapp.h"
 
 #include "platform/classlib/afx_functions.h"
-#include "platform/classlib/cwnd.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;

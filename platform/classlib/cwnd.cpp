@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
