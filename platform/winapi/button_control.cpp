@@ -60,18 +60,6 @@ LRESULT DialogCode(DWORD type) {
 
 } // namespace
 
-void KButtonControl::Register() {
-    WNDCLASSA wc;
-    if (GetClassInfoA(nullptr, kClassName, &wc)) {
-        return;
-    }
-    wc = WNDCLASSA();
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = &KButtonControl::WindowProc;
-    wc.lpszClassName = kClassName;
-    RegisterClassA(&wc);
-}
-
 LRESULT KButtonControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCCREATE:

@@ -10,6 +10,5 @@
 class KButtonControl {
 public:
     static constexpr const char* kClassName = "BUTTON";
-    static void Register();
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };

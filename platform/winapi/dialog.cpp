@@ -72,19 +72,24 @@ LRESULT CALLBACK DialogWindowProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM
     return DefDlgProcA(hDlg, message, wParam, lParam);
 }
 
-void RegisterClasses() {
+void RegisterGlobalClass(LPCSTR name, WNDPROC proc, UINT style, int windowExtra) {
     WNDCLASSA wc;
-    if (!GetClassInfoA(nullptr, WC_DIALOG, &wc)) {
-        wc = WNDCLASSA();
-        wc.style = CS_DBLCLKS | CS_SAVEBITS | CS_GLOBALCLASS;
-        wc.lpfnWndProc = &DialogWindowProc;
-        wc.cbWndExtra = DLGWINDOWEXTRA;
-        wc.lpszClassName = WC_DIALOG;
-        RegisterClassA(&wc);
+    if (GetClassInfoA(nullptr, name, &wc)) {
+        return;
     }
-    KButtonControl::Register();
-    KEditControl::Register();
-    KStaticControl::Register();
+    wc = WNDCLASSA();
+    wc.style = style | CS_DBLCLKS | CS_GLOBALCLASS;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = windowExtra;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
+void RegisterClasses() {
+    RegisterGlobalClass(WC_DIALOG, &DialogWindowProc, CS_SAVEBITS, DLGWINDOWEXTRA);
+    RegisterGlobalClass(KButtonControl::kClassName, &KButtonControl::WindowProc, 0, 0);
+    RegisterGlobalClass(KEditControl::kClassName, &KEditControl::WindowProc, 0, 0);
+    RegisterGlobalClass(KStaticControl::kClassName, &KStaticControl::WindowProc, 0, 0);
 }
 
 // The template's font at the desktop's resolution gives the base units; the

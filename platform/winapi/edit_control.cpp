@@ -243,18 +243,6 @@ void SetSelection(HWND hwnd, EditState& s, LPARAM start, LPARAM end) {
 
 } // namespace
 
-void KEditControl::Register() {
-    WNDCLASSA wc;
-    if (GetClassInfoA(nullptr, kClassName, &wc)) {
-        return;
-    }
-    wc = WNDCLASSA();
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = &KEditControl::WindowProc;
-    wc.lpszClassName = kClassName;
-    RegisterClassA(&wc);
-}
-
 LRESULT KEditControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCCREATE:

@@ -12,6 +12,5 @@
 class KEditControl {
 public:
     static constexpr const char* kClassName = "EDIT";
-    static void Register();
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };

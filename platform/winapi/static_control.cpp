@@ -20,18 +20,6 @@ bool IsIcon(DWORD style) {
 
 } // namespace
 
-void KStaticControl::Register() {
-    WNDCLASSA wc;
-    if (GetClassInfoA(nullptr, kClassName, &wc)) {
-        return;
-    }
-    wc = WNDCLASSA();
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = &KStaticControl::WindowProc;
-    wc.lpszClassName = kClassName;
-    RegisterClassA(&wc);
-}
-
 LRESULT KStaticControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NCCREATE: {

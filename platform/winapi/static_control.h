@@ -7,6 +7,5 @@
 class KStaticControl {
 public:
     static constexpr const char* kClassName = "STATIC";
-    static void Register();
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
