@@ -5,11 +5,21 @@ static_assert(sizeof(CRegistryStore) == sizeof(CObject));
 
 namespace {
 
+// HKEY_CURRENT_USER\lpszSubKey opened with the given rights; NULL when it
+// cannot be.
+HKEY OpenKey(LPCTSTR lpszSubKey, REGSAM samDesired) {
+    HKEY hKey = NULL;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, lpszSubKey, 0, samDesired, &hKey) != ERROR_SUCCESS) {
+        return NULL;
+    }
+    return hKey;
+}
+
 // The key opened for writing, or created when it cannot be opened; NULL when
 // neither works.
 HKEY OpenForWrite(LPCTSTR lpszSubKey) {
-    HKEY hKey = NULL;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, lpszSubKey, 0, KEY_WRITE, &hKey) == ERROR_SUCCESS) {
+    HKEY hKey = OpenKey(lpszSubKey, KEY_WRITE);
+    if (hKey) {
         return hKey;
     }
     TCHAR szClass[] = "";
@@ -19,15 +29,6 @@ HKEY OpenForWrite(LPCTSTR lpszSubKey) {
         return hKey;
     }
     return NULL;
-}
-
-HKEY OpenProgramKey(REGSAM samDesired) {
-    HKEY hKey = NULL;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, CRegistryStore::REGISTRY_KEY, 0, samDesired, &hKey) !=
-        ERROR_SUCCESS) {
-        return NULL;
-    }
-    return hKey;
 }
 
 } // namespace
@@ -54,7 +55,7 @@ void CRegistryStore::WriteDword(CString strName, DWORD dwValue) {
 }
 
 void CRegistryStore::ReadString(CString strName, CString& strTarget) {
-    HKEY hKey = OpenProgramKey(KEY_READ);
+    HKEY hKey = OpenKey(REGISTRY_KEY, KEY_READ);
     if (!hKey) {
         return;
     }
@@ -79,7 +80,7 @@ void CRegistryStore::ReadString(CString strName, CString& strTarget) {
 }
 
 void CRegistryStore::ReadDword(CString strName, int& nTarget) {
-    HKEY hKey = OpenProgramKey(KEY_READ);
+    HKEY hKey = OpenKey(REGISTRY_KEY, KEY_READ);
     if (!hKey) {
         return;
     }
@@ -97,7 +98,7 @@ void CRegistryStore::ReadDword(CString strName, int& nTarget) {
 }
 
 BOOL CRegistryStore::ValueExists(CString strName) {
-    HKEY hKey = OpenProgramKey(KEY_ALL_ACCESS);
+    HKEY hKey = OpenKey(REGISTRY_KEY, KEY_ALL_ACCESS);
     if (!hKey) {
         return FALSE;
     }
@@ -107,8 +108,8 @@ BOOL CRegistryStore::ValueExists(CString strName) {
 }
 
 BOOL CRegistryStore::KeyExists(CString strSubKey) {
-    HKEY hKey = NULL;
-    if (::RegOpenKeyExA(HKEY_CURRENT_USER, strSubKey, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS) {
+    const HKEY hKey = OpenKey(strSubKey, KEY_ALL_ACCESS);
+    if (!hKey) {
         return FALSE;
     }
     ::RegCloseKey(hKey);
