@@ -111,7 +111,8 @@ void Emitter::Menus(const Script& script, std::string& out) const {
         out += "const kres::MenuEntry kMenu" + Num(m->id) + "[] = {\n";
         for (const MenuItem& item : m->items) {
             out += "    {" + Hex(item.flags) + ", " + Num(item.id) + ", " +
-                   (item.separator ? std::string("nullptr") : Quote(item.text)) + "},\n";
+                   ((item.flags & MF_SEPARATOR) ? std::string("nullptr") : Quote(item.text)) +
+                   "},\n";
         }
         out += "};\n";
     }

@@ -55,16 +55,6 @@ namespace rc {
 
 namespace {
 
-constexpr std::uint32_t MF_GRAYED = 0x0001;
-constexpr std::uint32_t MF_DISABLED = 0x0002;
-constexpr std::uint32_t MF_CHECKED = 0x0008;
-constexpr std::uint32_t MF_POPUP = 0x0010;
-constexpr std::uint32_t MF_MENUBARBREAK = 0x0020;
-constexpr std::uint32_t MF_MENUBREAK = 0x0040;
-constexpr std::uint32_t MF_END = 0x0080;
-constexpr std::uint32_t MF_SEPARATOR = 0x0800;
-constexpr std::uint32_t MF_HELP = 0x4000;
-
 constexpr std::uint32_t WS_POPUP = 0x80000000;
 constexpr std::uint32_t WS_CHILD = 0x40000000;
 constexpr std::uint32_t WS_VISIBLE = 0x10000000;
@@ -665,7 +655,6 @@ void Parser::MenuBlock(std::vector<MenuItem>& items, int depth) {
         if (IsKeyword(t, "MENUITEM")) {
             Token what = Next();
             if (IsKeyword(what, "SEPARATOR")) {
-                item.separator = true;
                 item.flags = MF_SEPARATOR;
             } else if (what.kind == TokenKind::String) {
                 item.text = what.text;

@@ -13,10 +13,19 @@ struct StringResource {
     std::string text;
 };
 
+inline constexpr std::uint32_t MF_GRAYED = 0x0001;
+inline constexpr std::uint32_t MF_DISABLED = 0x0002;
+inline constexpr std::uint32_t MF_CHECKED = 0x0008;
+inline constexpr std::uint32_t MF_POPUP = 0x0010;
+inline constexpr std::uint32_t MF_MENUBARBREAK = 0x0020;
+inline constexpr std::uint32_t MF_MENUBREAK = 0x0040;
+inline constexpr std::uint32_t MF_END = 0x0080;
+inline constexpr std::uint32_t MF_SEPARATOR = 0x0800;
+inline constexpr std::uint32_t MF_HELP = 0x4000;
+
 struct MenuItem {
-    std::uint32_t flags = 0; // MF_POPUP, MF_SEPARATOR, MF_GRAYED, ... and MF_END
+    std::uint32_t flags = 0; // the MF_ flags above
     std::uint32_t id = 0;
-    bool separator = false;
     std::string text;
 };
 
