@@ -24,10 +24,7 @@ ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (!pWnd) {
-        pWnd = AfxBindWindowBeingCreated(hWnd);
-    }
+    CWnd* pWnd = AfxFindOrBindWindow(hWnd);
     if (!pWnd) {
         return FALSE;
     }

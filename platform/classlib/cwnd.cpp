@@ -47,7 +47,10 @@ AfxCreationScope::~AfxCreationScope() {
     g_pCreating = m_pPrev;
 }
 
-CWnd* AfxBindWindowBeingCreated(HWND hWnd) {
+CWnd* AfxFindOrBindWindow(HWND hWnd) {
+    if (CWnd* pWnd = CWnd::FromHandlePermanent(hWnd)) {
+        return pWnd;
+    }
     AfxCreationScope* scope = g_pCreating;
     if (!scope || scope->m_bBound || !scope->m_pWnd || scope->m_pWnd->m_hWnd) {
         return nullptr;
@@ -122,10 +125,7 @@ void AfxFreeTempMaps() {
 }
 
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-    if (!pWnd) {
-        pWnd = AfxBindWindowBeingCreated(hWnd);
-    }
+    CWnd* pWnd = AfxFindOrBindWindow(hWnd);
     if (!pWnd) {
         // A window whose object is gone gets the platform's handling only.
         return ::DefWindowProcA(hWnd, message, wParam, lParam);

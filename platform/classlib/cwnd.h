@@ -118,9 +118,10 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARA
 void AfxWindowGone(CWnd* pWnd, HWND hWnd);
 // The whole text of any window into rString, however long it is.
 void AfxGetWindowText(HWND hWnd, CString& rString);
-// Binds the object that CreateEx or a dialog is making to the first unbound
-// window that reaches a library procedure; NULL when none is being made.
-CWnd* AfxBindWindowBeingCreated(HWND hWnd);
+// The object a library procedure hands the window's messages to: the one
+// bound to it, else the object CreateEx or a dialog is making, which the first
+// unbound window to arrive is bound to; NULL when there is neither.
+CWnd* AfxFindOrBindWindow(HWND hWnd);
 
 // Marks the object a creation call is making, for the duration of the call.
 class AfxCreationScope {
