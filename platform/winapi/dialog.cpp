@@ -201,18 +201,22 @@ bool ReturnsDirectly(UINT message) {
            message == 0x0039 || message == 0x002E || message == 0x002F;
 }
 
+// What a key or the close box does for button `id`: the dialog hears it as a
+// click, unless the button is there but disabled, which only beeps.
+void PressButton(HWND hDlg, int id) {
+    const HWND button = GetDlgItem(hDlg, id);
+    if (button && !IsWindowEnabled(button)) {
+        MessageBeep(0);
+        return;
+    }
+    SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), static_cast<LPARAM>(button.Value()));
+}
+
 LRESULT DefaultDialogHandling(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CLOSE: {
-        const HWND cancel = GetDlgItem(hDlg, IDCANCEL);
-        if (cancel && !IsWindowEnabled(cancel)) {
-            MessageBeep(0);
-            return 0;
-        }
-        SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     static_cast<LPARAM>(cancel.Value()));
+    case WM_CLOSE:
+        PressButton(hDlg, IDCANCEL);
         return 0;
-    }
     case DM_GETDEFID: {
         StatePtr s = StateOf(hDlg);
         return s ? MAKELONG(s->defId, DC_HASDEFID) : 0;
@@ -357,16 +361,9 @@ BOOL KHandleDialogKey(HWND from, WPARAM key) {
         }
         FocusControl(hDlg, GetNextDlgTabItem(hDlg, focus, FALSE));
         return TRUE;
-    case VK_ESCAPE: {
-        const HWND cancel = GetDlgItem(hDlg, IDCANCEL);
-        if (cancel && !IsWindowEnabled(cancel)) {
-            MessageBeep(0);
-            return TRUE;
-        }
-        SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     static_cast<LPARAM>(cancel.Value()));
+    case VK_ESCAPE:
+        PressButton(hDlg, IDCANCEL);
         return TRUE;
-    }
     case VK_RETURN: {
         // A focused push button is the one Enter presses; otherwise the default.
         int id = 0;
@@ -376,13 +373,7 @@ BOOL KHandleDialogKey(HWND from, WPARAM key) {
             const LRESULT def = SendMessageA(hDlg, DM_GETDEFID, 0, 0);
             id = HIWORD(def) == DC_HASDEFID ? static_cast<SHORT>(LOWORD(def)) : IDOK;
         }
-        const HWND button = GetDlgItem(hDlg, id);
-        if (button && !IsWindowEnabled(button)) {
-            MessageBeep(0);
-            return TRUE;
-        }
-        SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                     static_cast<LPARAM>(button.Value()));
+        PressButton(hDlg, id);
         return TRUE;
     }
     default:
