@@ -798,30 +798,20 @@ void Parser::Control(const Token& keyword, DialogResource& dialog, bool extended
     c.x = Coordinate();
     ExpectComma();
     c.y = Coordinate();
-    if (icon) {
-        if (SkipComma()) {
-            c.cx = Coordinate();
-            ExpectComma();
-            c.cy = Coordinate();
-            if (SkipComma())
-                c.style = Style(c.style);
-            if (SkipComma())
-                c.exStyle = Style(0);
-        }
-    } else {
+    // Only an icon may stop after its position; CONTROL gave its style above.
+    bool sized = true;
+    if (icon)
+        sized = SkipComma();
+    else
         ExpectComma();
+    if (sized) {
         c.cx = Coordinate();
         ExpectComma();
         c.cy = Coordinate();
-        if (generic) {
-            if (SkipComma())
-                c.exStyle = Style(0);
-        } else {
-            if (SkipComma())
-                c.style = Style(c.style);
-            if (SkipComma())
-                c.exStyle = Style(0);
-        }
+        if (!generic && SkipComma())
+            c.style = Style(c.style);
+        if (SkipComma())
+            c.exStyle = Style(0);
     }
     if (extended && SkipComma())
         Expression(); // help id
