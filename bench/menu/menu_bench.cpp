@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -42,67 +43,68 @@ std::string Block(int n) {
 
 class GeneratedFiles {
 public:
+    struct File {
+        std::string path;
+        size_t nBytes = 0; // at least the size asked for: whole blocks only
+    };
+
     ~GeneratedFiles() {
-        for (auto& [size, path] : m_paths)
-            std::remove(path.c_str());
+        for (auto& [size, file] : m_files)
+            std::remove(file.path.c_str());
     }
 
-    const std::string& Path(size_t nSize) {
-        auto it = m_paths.find(nSize);
-        if (it != m_paths.end())
+    const File& Get(size_t nSize) {
+        auto it = m_files.find(nSize);
+        if (it != m_files.end())
             return it->second;
-        std::string path = (std::filesystem::temp_directory_path() /
-                            ("kestro-bench-menu-" + std::to_string(getpid()) + "-" +
-                             std::to_string(nSize) + ".dat"))
-                               .string();
+        File file;
+        file.path = (std::filesystem::temp_directory_path() /
+                     ("kestro-bench-menu-" + std::to_string(getpid()) + "-" +
+                      std::to_string(nSize) + ".dat"))
+                        .string();
         std::string text;
         for (int n = 0; text.size() < nSize; ++n)
             text += Block(n);
-        std::ofstream(path, std::ios::binary)
+        std::ofstream(file.path, std::ios::binary)
             .write(text.data(), static_cast<std::streamsize>(text.size()));
-        m_sizes[nSize] = text.size();
-        return m_paths.emplace(nSize, path).first->second;
+        file.nBytes = text.size();
+        return m_files.emplace(nSize, std::move(file)).first->second;
     }
 
-    size_t ActualSize(size_t nSize) { return m_sizes[nSize]; }
-
 private:
-    std::map<size_t, std::string> m_paths;
-    std::map<size_t, size_t> m_sizes;
+    std::map<size_t, File> m_files;
 };
 
 GeneratedFiles g_files;
 
-void Finish(benchmark::State& state, size_t nSize) {
-    auto nBytes = static_cast<int64_t>(g_files.ActualSize(nSize));
+void Finish(benchmark::State& state, const GeneratedFiles::File& file) {
+    auto nBytes = static_cast<int64_t>(file.nBytes);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * nBytes);
     state.SetComplexityN(nBytes);
 }
 
 void BM_LoadFromFile(benchmark::State& state) {
-    auto nSize = static_cast<size_t>(state.range(0));
-    const std::string& path = g_files.Path(nSize);
+    const GeneratedFiles::File& file = g_files.Get(static_cast<size_t>(state.range(0)));
     CDynamicMenu menu;
     for (auto _ : state) {
-        bool bLoaded = menu.LoadFromFile(path.c_str());
+        bool bLoaded = menu.LoadFromFile(file.path.c_str());
         benchmark::DoNotOptimize(bLoaded);
     }
     state.counters["items"] = menu.m_nNextIndex + 1;
-    Finish(state, nSize);
+    Finish(state, file);
 }
 
 void BM_CountLinesBaseline(benchmark::State& state) {
-    auto nSize = static_cast<size_t>(state.range(0));
-    const std::string& path = g_files.Path(nSize);
+    const GeneratedFiles::File& file = g_files.Get(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(file.path, std::ios::binary);
         std::string line;
         int64_t nLines = 0;
         while (std::getline(in, line))
             ++nLines;
         benchmark::DoNotOptimize(nLines);
     }
-    Finish(state, nSize);
+    Finish(state, file);
 }
 
 } // namespace
