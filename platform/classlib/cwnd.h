@@ -107,8 +107,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam,
-                                  LPARAM lParam);
     friend void AfxWindowGone(CWnd* pWnd, HWND hWnd);
 };
 
