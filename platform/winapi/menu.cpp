@@ -34,7 +34,6 @@ struct KMenuItem {
 };
 
 struct KMenu {
-    bool popup = false;
     std::vector<KMenuItem> items;
 };
 
@@ -228,10 +227,8 @@ BOOL RemoveItem(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroySub) {
     return TRUE;
 }
 
-HMENU NewMenu(bool popup) {
-    auto m = std::make_unique<KMenu>();
-    m->popup = popup;
-    const HMENU h = Menus().table.Add(std::move(m));
+HMENU NewMenu() {
+    const HMENU h = Menus().table.Add(std::make_unique<KMenu>());
     if (!h) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     }
@@ -255,11 +252,11 @@ void KResetMenus() {
 }
 
 HMENU CreateMenu() {
-    return NewMenu(false);
+    return NewMenu();
 }
 
 HMENU CreatePopupMenu() {
-    return NewMenu(true);
+    return NewMenu();
 }
 
 BOOL DestroyMenu(HMENU hMenu) {
