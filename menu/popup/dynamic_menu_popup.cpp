@@ -10,12 +10,9 @@ namespace {
 // A bitmap object that holds no bitmap yet gets one from the resources; one
 // that holds one keeps it, so a retry never leaks the bitmaps that did load.
 void LoadBallBitmap(CBitmap& bitmap, int nBitmapId) {
-    if (bitmap.GetSafeHandle()) {
-        return;
+    if (!bitmap.GetSafeHandle()) {
+        bitmap.LoadBitmap(static_cast<UINT>(nBitmapId));
     }
-    const LPCTSTR lpszName = MAKEINTRESOURCE(nBitmapId);
-    const HINSTANCE hInst = AfxFindResourceHandle(lpszName, RT_BITMAP);
-    bitmap.Attach(::LoadBitmapA(hInst, lpszName));
 }
 
 // Only the first byte of the name counts; a byte above 127 (the start of a
@@ -155,8 +152,7 @@ bool CDynamicMenu::AddToMainMenu(int nPos) {
     }
 
     CMenu loadedMenu;
-    const LPCTSTR lpszMenu = MAKEINTRESOURCE(IDR_TRAY_MENU);
-    if (!loadedMenu.Attach(::LoadMenuA(AfxFindResourceHandle(lpszMenu, RT_MENU), lpszMenu))) {
+    if (!loadedMenu.LoadMenu(IDR_TRAY_MENU)) {
         return false;
     }
     CMenu* pPopup = loadedMenu.GetSubMenu(0);
