@@ -13,11 +13,6 @@ namespace {
 const char kHeader[] = "#ifndef IDS_H\n#define IDS_H\n#define IDS_A 1\n#define IDD_B (IDS_A + 99)\n"
                        "#ifndef IDC_STATIC\n#define IDC_STATIC (-1)\n#endif\n#endif\n";
 
-bool EndsWith(const std::string& s, const char* tail) {
-    std::string t(tail);
-    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rc::Parser parser([&](const std::string& path) -> std::optional<std::string> {
         if (path == "fuzz.rc")
             return script;
-        if (EndsWith(path, ".h"))
+        if (path.ends_with(".h"))
             return std::string(kHeader);
-        if (EndsWith(path, ".bmp"))
+        if (path.ends_with(".bmp"))
             return "BM" + std::string(52, '\0');
-        if (EndsWith(path, ".ico"))
+        if (path.ends_with(".ico"))
             return std::string("\0\0\1\0\1\0", 6) + std::string(16, '\0');
         return std::nullopt;
     });
