@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 
 TEST(MenuTree, NewNodesCarryTheDefaults) {
     CMenuNode node;
