@@ -92,15 +92,21 @@ void RegisterClasses() {
     RegisterGlobalClass(KStaticControl::kClassName, &KStaticControl::WindowProc, 0, 0);
 }
 
-// The template's font at the desktop's resolution gives the base units; the
-// template's 8-point font is 6 by 13 pixels at 96 pixels an inch.
-void SetBaseUnits(DialogState& s, const kres::Dialog& t) {
-    const int points = (t.style & DS_SETFONT) && t.pointSize ? t.pointSize : 8;
+// The screen's vertical resolution as its device context reports it.
+int ScreenDpi() {
     HDC dc = GetDC(nullptr);
     const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
     if (dc) {
         ReleaseDC(nullptr, dc);
     }
+    return dpi;
+}
+
+// The template's font at the desktop's resolution gives the base units; the
+// template's 8-point font is 6 by 13 pixels at 96 pixels an inch.
+void SetBaseUnits(DialogState& s, const kres::Dialog& t) {
+    const int points = (t.style & DS_SETFONT) && t.pointSize ? t.pointSize : 8;
+    const int dpi = ScreenDpi();
     s.baseX = std::max(1, MulDiv(6 * points, dpi > 0 ? dpi : 96, 8 * 96));
     s.baseY = std::max(1, MulDiv(13 * points, dpi > 0 ? dpi : 96, 8 * 96));
 }
@@ -619,11 +625,7 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
 }
 
 LONG GetDialogBaseUnits() {
-    HDC dc = GetDC(nullptr);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc) {
-        ReleaseDC(nullptr, dc);
-    }
+    const int dpi = ScreenDpi();
     return MAKELONG(MulDiv(8, dpi, 96), MulDiv(16, dpi, 96));
 }
 
