@@ -259,8 +259,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     }
 
     // A platform reset (a test's fresh desktop) drops windows without a last
-    // message; their handle numbers come back, so forget them before a new
-    // window can take one. Their objects may be gone: they are not touched.
+    // message, leaving their bindings behind. Forget them without touching
+    // their objects (they may be gone), so that no object of an earlier
+    // session is told of its window's end during a later one.
     AfxPruneDeadWindows(AfxPrune::kForgetOnly);
     AfxCreationScope scope(this);
     const HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName,

@@ -204,7 +204,7 @@ TEST_F(ClasslibWindowTest, DefaultHandlesTheMessageBeingHandled) {
 TEST_F(ClasslibWindowTest, AFreshDesktopForgetsTheWindowsOfTheLastSession) {
     CPeekingWnd old;
     ASSERT_TRUE(old.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 0, 0, HWND(), HMENU()));
-    // The reset drops the window without a last message; its number comes back.
+    // The reset drops the window without a last message; its binding stays behind.
     m_desktop.Install();
     CPeekingWnd fresh;
     ASSERT_TRUE(
