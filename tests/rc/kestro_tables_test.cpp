@@ -1,7 +1,7 @@
 // The program's compiled resources hold exactly what the program and the
 // platform look up: numbers, texts, layouts, styles, pictures, version.
 #define KESTRO_RC_NO_REGISTER
-#include "kestro_tables.cpp"
+#include "kestro_rc.cpp"
 
 #include <gtest/gtest.h>
 
