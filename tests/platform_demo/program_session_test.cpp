@@ -23,7 +23,6 @@ constexpr const char* kChosenFile = "/home/me/menus/today.dat";
 
 // What the session saw, for the test to look at once Run() is over.
 struct Session {
-    KHeadlessDesktop* desktop = nullptr;
     int ticks = 0;
     int ticksWhileAboutOpen = 0;
     bool aboutOpen = false;
@@ -225,7 +224,6 @@ CSessionApp theApp;
 TEST(ProgramSessionTest, AboutOptionsAndExitFromTheTrayPopup) {
     KHeadlessDesktop desktop;
     desktop.Install();
-    g_session.desktop = &desktop;
 
     const auto rightClick = [&] { desktop.RightClickIcon(g_pFrame->m_tray.m_hWnd, IDR_TRAY_MENU); };
     desktop.WhenIdle([&] { desktop.AdvanceClock(kPeriod); });
