@@ -25,6 +25,19 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
+// Each call starts with no error, and refuses a missing record or one of
+// another size before reading anything else of it.
+template <class Record> BOOL RecordUsable(const Record* record) {
+    t_lastError = 0;
+    if (!record) {
+        return Fail(CDERR_INITIALIZATION);
+    }
+    if (record->lStructSize != sizeof(Record)) {
+        return Fail(CDERR_STRUCTSIZE);
+    }
+    return TRUE;
+}
+
 // Shows the request and waits. nullopt when cancelled, also when the
 // program quits meanwhile.
 std::optional<KModalAnswer> Ask(const KCommonDialogRequest& request) {
@@ -95,12 +108,8 @@ std::string WithDefaultExtension(std::string path, LPCSTR defExt) {
 }
 
 BOOL FileDialog(LPOPENFILENAMEA ofn, KCommonDialogKind kind) {
-    t_lastError = 0;
-    if (!ofn) {
-        return Fail(CDERR_INITIALIZATION);
-    }
-    if (ofn->lStructSize != sizeof(OPENFILENAMEA)) {
-        return Fail(CDERR_STRUCTSIZE);
+    if (!RecordUsable(ofn)) {
+        return FALSE;
     }
     if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
         return Fail(CDERR_INITIALIZATION);
@@ -205,12 +214,8 @@ BOOL GetSaveFileNameA(LPOPENFILENAMEA lpofn) {
 }
 
 BOOL ChooseFontA(LPCHOOSEFONTA lpcf) {
-    t_lastError = 0;
-    if (!lpcf) {
-        return Fail(CDERR_INITIALIZATION);
-    }
-    if (lpcf->lStructSize != sizeof(CHOOSEFONTA)) {
-        return Fail(CDERR_STRUCTSIZE);
+    if (!RecordUsable(lpcf)) {
+        return FALSE;
     }
     if (!lpcf->lpLogFont) {
         return Fail(CDERR_INITIALIZATION);
@@ -244,12 +249,8 @@ BOOL ChooseFontA(LPCHOOSEFONTA lpcf) {
 }
 
 BOOL ChooseColorA(LPCHOOSECOLORA lpcc) {
-    t_lastError = 0;
-    if (!lpcc) {
-        return Fail(CDERR_INITIALIZATION);
-    }
-    if (lpcc->lStructSize != sizeof(CHOOSECOLORA)) {
-        return Fail(CDERR_STRUCTSIZE);
+    if (!RecordUsable(lpcc)) {
+        return FALSE;
     }
     if (!lpcc->lpCustColors) {
         return Fail(CDERR_INITIALIZATION);
@@ -276,12 +277,8 @@ BOOL ChooseColorA(LPCHOOSECOLORA lpcc) {
 }
 
 BOOL PrintDlgA(LPPRINTDLGA lppd) {
-    t_lastError = 0;
-    if (!lppd) {
-        return Fail(CDERR_INITIALIZATION);
-    }
-    if (lppd->lStructSize != sizeof(PRINTDLGA)) {
-        return Fail(CDERR_STRUCTSIZE);
+    if (!RecordUsable(lppd)) {
+        return FALSE;
     }
     if (lppd->Flags & PD_RETURNDEFAULT) {
         return Fail(PDERR_NODEFAULTPRN); // there is no printer to report
