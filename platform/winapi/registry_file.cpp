@@ -1,5 +1,7 @@
 #include "platform/winapi/registry_file.h"
 
+#include "platform/winapi/registry.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -203,17 +205,17 @@ std::optional<KRegistryValue> ParseData(std::string_view s) {
         return v;
     };
     if (s.starts_with("sz:")) {
-        return text(1, 3);
+        return text(REG_SZ, 3);
     }
     if (s.starts_with("expand_sz:")) {
-        return text(2, 10);
+        return text(REG_EXPAND_SZ, 10);
     }
     if (s.starts_with("dword:")) {
         const std::optional<DWORD> n = ParseHexNumber(s.substr(6));
         if (!n) {
             return std::nullopt;
         }
-        v.type = 4;
+        v.type = REG_DWORD;
         for (int i = 0; i < 4; ++i) {
             v.data += static_cast<char>((*n >> (8 * i)) & 0xFF);
         }
@@ -221,7 +223,7 @@ std::optional<KRegistryValue> ParseData(std::string_view s) {
     }
     std::string_view bytes;
     if (s.starts_with("hex:")) {
-        v.type = 3;
+        v.type = REG_BINARY;
         bytes = s.substr(4);
     } else if (s.starts_with("hex(")) {
         const std::size_t close = s.find("):");
@@ -264,13 +266,13 @@ std::optional<KRegistryValue> ParseValueLine(std::string_view line) {
 
 std::string DataText(const KRegistryValue& v) {
     switch (v.type) {
-    case 1:
+    case REG_SZ:
         return "sz:" + Quoted(v.data);
-    case 2:
+    case REG_EXPAND_SZ:
         return "expand_sz:" + Quoted(v.data);
-    case 3:
+    case REG_BINARY:
         return "hex:" + HexBytes(v.data);
-    case 4:
+    case REG_DWORD:
         if (v.data.size() == 4) {
             std::string out = "dword:";
             for (int i = 3; i >= 0; --i) {
