@@ -549,11 +549,18 @@ KRegistryFile::Section& KRegistryFile::AppendSection(const KRegistryPath& key) {
     return s;
 }
 
-bool KRegistryFile::CreateKey(const KRegistryPath& key) {
-    for (const Section& s : m_sections) {
+KRegistryFile::Section* KRegistryFile::FindSection(const KRegistryPath& key) {
+    for (Section& s : m_sections) {
         if (s.key && SamePath(*s.key, key)) {
-            return false;
+            return &s;
         }
+    }
+    return nullptr;
+}
+
+bool KRegistryFile::CreateKey(const KRegistryPath& key) {
+    if (FindSection(key)) {
+        return false;
     }
     AppendSection(key);
     return true;
@@ -615,13 +622,7 @@ void KRegistryFile::SetValue(const KRegistryPath& key, const KRegistryValue& val
         *line = MakeValueLine(v);
         return;
     }
-    Section* section = nullptr;
-    for (Section& s : m_sections) {
-        if (s.key && SamePath(*s.key, key)) {
-            section = &s;
-            break;
-        }
-    }
+    Section* section = FindSection(key);
     if (!section) {
         section = &AppendSection(key);
     }

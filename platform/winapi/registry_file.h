@@ -88,6 +88,8 @@ private:
     };
 
     static Line MakeValueLine(const KRegistryValue& value);
+    // The key's first section, or nullptr when it has none of its own.
+    Section* FindSection(const KRegistryPath& key);
     Line* FindLine(const KRegistryPath& key, std::string_view name);
     Section& AppendSection(const KRegistryPath& key);
     KRegistryPath SpelledAsStored(const KRegistryPath& key) const;
