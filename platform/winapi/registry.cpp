@@ -93,6 +93,11 @@ LONG ResolveSubKey(HKEY hKey, LPCSTR subKey, KKeyRef& parent, KRegistryPath& pat
     return AppendSubKey(subKey, path);
 }
 
+// A right that changes the store is given only while the store can be written.
+LONG CheckRights(const KRegistryStore& store, REGSAM access) {
+    return (access & kChangingRights) ? store.CheckWritable() : ERROR_SUCCESS;
+}
+
 // A root opened again with no subkey is the root itself; anything else gets a
 // handle of its own.
 LONG HandleFor(HKEY hKey, KRegistryPath path, REGSAM access, PHKEY phkResult) {
@@ -133,10 +138,8 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDe
     if (!file.KeyExists(path)) {
         return ERROR_FILE_NOT_FOUND;
     }
-    if (samDesired & kChangingRights) {
-        if (const LONG r = store.CheckWritable(); r != ERROR_SUCCESS) {
-            return r;
-        }
+    if (const LONG r = CheckRights(store, samDesired); r != ERROR_SUCCESS) {
+        return r;
     }
     return HandleFor(hKey, std::move(path), samDesired, phkResult);
 }
@@ -169,10 +172,8 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
     }
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (file.KeyExists(path)) {
-        if (samDesired & kChangingRights) {
-            if (const LONG r = store.CheckWritable(); r != ERROR_SUCCESS) {
-                return r;
-            }
+        if (const LONG r = CheckRights(store, samDesired); r != ERROR_SUCCESS) {
+            return r;
         }
     } else {
         if (!(parent.access & KEY_CREATE_SUB_KEY)) {
