@@ -63,6 +63,17 @@ char Lexer::Peek(std::size_t ahead) const {
     return m_pos + ahead < m_source.size() ? m_source[m_pos + ahead] : '\0';
 }
 
+bool Lexer::SkipContinuation() {
+    if (Peek() != '\\')
+        return false;
+    std::size_t length = Peek(1) == '\n' ? 2 : (Peek(1) == '\r' && Peek(2) == '\n') ? 3 : 0;
+    if (length == 0)
+        return false;
+    m_pos += length;
+    ++m_line;
+    return true;
+}
+
 Token Lexer::Make(TokenKind kind, std::string text) const {
     Token t;
     t.kind = kind;
@@ -83,11 +94,8 @@ void Lexer::SkipBlanks() {
             ++m_pos;
             ++m_line;
             m_atLineStart = true;
-        } else if (c == '\\' && m_inDirective &&
-                   (Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) {
+        } else if (m_inDirective && SkipContinuation()) {
             // A directive goes on past an escaped line break.
-            m_pos += Peek(1) == '\n' ? 2 : 3;
-            ++m_line;
         } else if (c == '/' && Peek(1) == '/') {
             while (m_pos < m_source.size() && m_source[m_pos] != '\n')
                 ++m_pos;
@@ -283,11 +291,8 @@ Token Lexer::LexString() {
 
 void Lexer::SkipDirectiveText() {
     while (m_pos < m_source.size() && m_source[m_pos] != '\n') {
-        if (m_source[m_pos] == '\\' && (Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) {
-            m_pos += Peek(1) == '\n' ? 2 : 3;
-            ++m_line;
+        if (SkipContinuation())
             continue;
-        }
         if (m_source[m_pos] == '/' && Peek(1) == '*') {
             // A comment opened here may run on over further lines.
             SkipBlanks();

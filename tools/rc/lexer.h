@@ -28,6 +28,8 @@ public:
 private:
     Token Make(TokenKind kind, std::string text = {}) const;
     void SkipBlanks();
+    // Passes over a backslash that ends its line, with the line break.
+    bool SkipContinuation();
     Token LexNumber();
     Token LexString();
     char Peek(std::size_t ahead = 0) const;
