@@ -70,17 +70,17 @@ std::string Emitter::Emit(const Script& script, const std::string& source) const
     Blobs(script.bitmaps, "Bitmap", out);
     Blobs(script.icons, "Icon", out);
     Version(script, out);
-    auto table = [](bool any, const char* name, std::size_t count) {
-        return any ? std::string(name) + ", " + Num(static_cast<long long>(count))
-                   : std::string("nullptr, 0");
+    auto table = [](const char* name, std::size_t count) {
+        return count ? std::string(name) + ", " + Num(static_cast<long long>(count))
+                     : std::string("nullptr, 0");
     };
     out += "const kres::Module kModule = {\n";
     out += "    " + Num(script.language) + ",\n";
-    out += "    " + table(!script.strings.empty(), "kStrings", script.strings.size()) + ",\n";
-    out += "    " + table(!script.menus.empty(), "kMenus", script.menus.size()) + ",\n";
-    out += "    " + table(!script.dialogs.empty(), "kDialogs", script.dialogs.size()) + ",\n";
-    out += "    " + table(!script.bitmaps.empty(), "kBitmaps", script.bitmaps.size()) + ",\n";
-    out += "    " + table(!script.icons.empty(), "kIcons", script.icons.size()) + ",\n";
+    out += "    " + table("kStrings", script.strings.size()) + ",\n";
+    out += "    " + table("kMenus", script.menus.size()) + ",\n";
+    out += "    " + table("kDialogs", script.dialogs.size()) + ",\n";
+    out += "    " + table("kBitmaps", script.bitmaps.size()) + ",\n";
+    out += "    " + table("kIcons", script.icons.size()) + ",\n";
     out += std::string("    ") + (script.hasVersion ? "&kVersion" : "nullptr") + ",\n";
     out += "};\n\n";
     // A test may include the file with KESTRO_RC_NO_REGISTER defined to look
