@@ -154,6 +154,10 @@ constexpr Constant kConstants[] = {
     {"WS_VSCROLL", 0x00200000},
 };
 
+static_assert(std::is_sorted(std::begin(kConstants), std::end(kConstants),
+                             [](const Constant& a, const Constant& b) { return a.name < b.name; }),
+              "the lookup below is a binary search");
+
 } // namespace
 
 std::optional<std::uint32_t> LookupConstant(std::string_view name) {
