@@ -160,6 +160,14 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, i
         pApp->ExitInstance();
     } else {
         nReturnCode = pApp->Run();
+        // A loop ended by a quit from inside a modal loop, or because nobody
+        // is left to give input, leaves the main window standing: it goes
+        // now, so the program ends as it does when the window is closed.
+        // It is no longer the main window, so its end posts no second quit.
+        if (CWnd* pMainWnd = pApp->m_pMainWnd) {
+            pApp->m_pMainWnd = nullptr;
+            pMainWnd->DestroyWindow();
+        }
     }
     AfxFreeTempMaps();
     return nReturnCode;

@@ -2,6 +2,7 @@
 
 #include "platform/classlib/afx_functions.h"
 #include "platform/classlib/cwinapp.h"
+#include "platform/winapi/modal_loop.h"
 #include "platform/winapi/resources.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
@@ -86,4 +87,8 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT) {
 
 void CFrameWnd::OnClose() {
     DestroyWindow();
+}
+
+BOOL CFrameWnd::InModalState() const {
+    return KModalLoopDepth() > 0 ? TRUE : FALSE;
 }

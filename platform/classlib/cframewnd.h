@@ -43,6 +43,11 @@ public:
     // Destroys the window; when it is the main window the program's loop ends.
     void OnClose();
 
+    // TRUE while a modal thing (a dialog, a message box, a popup, a common
+    // dialog) runs its nested loop: the handler that opened it is still on
+    // the stack, and the frame must not go before it has returned.
+    BOOL InModalState() const;
+
     CString m_strTitle;
 
 protected:

@@ -26,3 +26,7 @@ KDesktop& KCurrentDesktop() {
 void KSetCurrentDesktop(KDesktop* desktop) {
     Current() = desktop;
 }
+
+bool KDesktopInstalled() {
+    return Current() != nullptr;
+}

@@ -221,3 +221,5 @@ KDesktop& KCurrentDesktop();
 // Installs `desktop` (not owned; it must outlive its use); nullptr puts the
 // built-in headless desktop back.
 void KSetCurrentDesktop(KDesktop* desktop);
+// True once a desktop was installed: the built-in one shows nothing to anyone.
+bool KDesktopInstalled();

@@ -475,7 +475,21 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
     return TRUE;
 }
 
+namespace {
+int g_modalDepth = 0;
+} // namespace
+
+int KModalLoopDepth() {
+    return g_modalDepth;
+}
+
 bool KRunModalLoop(const std::function<bool()>& done, const std::function<bool(MSG&)>& filter) {
+    struct Nested {
+        Nested() { ++g_modalDepth; }
+        ~Nested() { --g_modalDepth; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+    } const nested;
     MSG msg;
     while (!done()) {
         const BOOL r = GetMessageA(&msg, HWND(), 0, 0);

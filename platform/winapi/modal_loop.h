@@ -17,6 +17,9 @@
 bool KRunModalLoop(const std::function<bool()>& done,
                    const std::function<bool(MSG&)>& filter = nullptr);
 
+// How many nested modal loops are running right now; 0 in the program's own loop.
+int KModalLoopDepth();
+
 // A fresh token for a modal thing about to be shown through the desktop.
 KDesktopToken KNewDesktopToken();
 

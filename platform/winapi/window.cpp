@@ -24,6 +24,8 @@ struct KUserWindows {
     KHandleTable<HWND, KWindow> table{kWindowKind};
     std::vector<HWND> topLevel;
     HWND focus;
+    // While the window losing the focus hears of it: the window it goes to.
+    HWND focusComing;
     HWND active;
 };
 
@@ -283,6 +285,7 @@ void KResetWindows() {
     ws.table.RemoveAll();
     ws.topLevel.clear();
     ws.focus = HWND();
+    ws.focusComing = HWND();
     ws.active = HWND();
 }
 
@@ -794,7 +797,13 @@ HWND SetFocus(HWND hWnd) {
     }
     ws.focus = HWND();
     if (old && KFindWindow(old)) {
+        // Meanwhile GetFocus tells where the focus goes, so that a check of
+        // the control being left can see whether the person is going for
+        // Cancel. A handler that moves the focus itself wins.
+        const HWND coming = ws.focusComing;
+        ws.focusComing = hWnd;
         SendMessageA(old, WM_KILLFOCUS, static_cast<WPARAM>(hWnd.Value()), 0);
+        ws.focusComing = coming;
     }
     if (ws.focus) {
         return old;
@@ -810,7 +819,11 @@ HWND SetFocus(HWND hWnd) {
 }
 
 HWND GetFocus() {
-    return Windows().focus;
+    const KUserWindows& ws = Windows();
+    if (!ws.focus && ws.focusComing && IsWindow(ws.focusComing)) {
+        return ws.focusComing;
+    }
+    return ws.focus;
 }
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {

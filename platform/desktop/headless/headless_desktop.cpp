@@ -398,17 +398,35 @@ bool KHeadlessDesktop::FeedInnermost() {
         KInputDialog(top.dialog, input);
         return true;
     }
-    if (!top.escapeSent) {
-        // The script ran out with the dialog still open: the person leaves it.
-        top.escapeSent = true;
-        KInputDialog(top.dialog, KDialogStep::Escape().input);
-        return true;
-    }
     return false;
 }
 
+bool KHeadlessDesktop::LeaveInnermostDialog() {
+    if (m_open.empty() || !m_open.back().isDialog) {
+        return false;
+    }
+    OpenModal& top = m_open.back();
+    if (!top.steps.empty() || top.escapeSent) {
+        return false;
+    }
+    // The script ran out with the dialog still open: the person leaves it.
+    top.escapeSent = true;
+    KInputDialog(top.dialog, KDialogStep::Escape().input);
+    return true;
+}
+
+bool KHeadlessDesktop::RunWhileModal() {
+    if (m_open.empty() || m_whileModal.empty()) {
+        return false;
+    }
+    std::function<void()> action = std::move(m_whileModal.front());
+    m_whileModal.pop_front();
+    action();
+    return true;
+}
+
 KWaitResult KHeadlessDesktop::Wait(KTime until) {
-    if (FeedInnermost()) {
+    if (FeedInnermost() || RunWhileModal() || LeaveInnermostDialog()) {
         return KWaitResult::kWoken;
     }
     // A scripted answer that is due later: let the clock run to it, or to the

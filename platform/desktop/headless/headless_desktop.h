@@ -90,6 +90,15 @@ public:
     // it never pumps. Once none is left the loop hears that nothing more
     // will come, and ends as on WM_QUIT.
     void WhenIdle(std::function<void()> action) { m_idle.push_back(std::move(action)); }
+    // What a person does beside whatever modal thing is open (a dialog, box,
+    // popup or common dialog): right-click the icon with the Options dialog
+    // open, double-click it over the About box. Each action runs when the
+    // program waits with a modal thing open and the person has nothing due
+    // for the innermost one: its answer comes later (`afterMs`), its dialog
+    // script pauses, or the script is used up (before the Escape that ends
+    // it). One per wait, in order; like WhenIdle, an action only queues input
+    // or moves the clock.
+    void WhileModal(std::function<void()> action) { m_whileModal.push_back(std::move(action)); }
 
     // The notification area.
     void RightClickIcon(HWND hwnd, UINT id);
@@ -178,6 +187,8 @@ private:
     void OpenTokenModal(KDesktopToken token, std::deque<ScriptedAnswer>& script,
                         const KModalAnswer& fallback, bool& byDefault, KModalAnswer& recorded);
     bool FeedInnermost();
+    bool LeaveInnermostDialog();
+    bool RunWhileModal();
 
     KTime m_now = 0;
     POINT m_cursor{100, 100};
@@ -198,6 +209,7 @@ private:
     std::deque<std::vector<KDialogStep>> m_dialogScript;
     std::vector<OpenModal> m_open;
     std::deque<std::function<void()>> m_idle;
+    std::deque<std::function<void()>> m_whileModal;
 
     std::vector<KShownPopup> m_popups;
     std::vector<KShownMessageBox> m_messageBoxes;

@@ -1,0 +1,118 @@
+#include "app/main_frame.h"
+
+#include "app/options_dlg.h"
+#include "menu/popup/dynamic_ids.h"
+#include "res/resource.h"
+#include "settings/load_settings.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+IMPLEMENT_DYNAMIC(CMainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_COMMAND(ID_OPTIONS, &CMainFrame::OnOptions)
+ON_WM_TIMER()
+ON_COMMAND(ID_EXIT, &CMainFrame::OnExit)
+ON_COMMAND_RANGE(ID_DYNAMIC_FIRST, ID_DYNAMIC_FIRST + MAX_DYNAMIC_INDEX, &CMainFrame::OnDynamicItem)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() {
+    CString strMinutes;
+    strMinutes.LoadString(IDS_DEFAULT_MINUTES);
+    m_nCheckMinutes = std::atoi(strMinutes);
+    m_strCheckPath.LoadString(IDS_DEFAULT_PATH);
+}
+
+CMainFrame::~CMainFrame() {
+    // The members go after this, in reverse order: the tree, the path, and
+    // last the tray icon, which takes the icon out of the notification area.
+    KillTimer(CHECK_TIMER_ID);
+}
+
+void CMainFrame::LoadSettings() {
+    ::LoadSettings(m_nCheckMinutes, m_strCheckPath);
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    LoadSettings();
+    return CFrameWnd::PreCreateWindow(cs);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1) {
+        return -1;
+    }
+    CString strTip;
+    strTip.LoadString(IDS_TRAY_TIP);
+    // No notification area: the program cannot be reached, so it does not start.
+    if (!m_TrayIcon.Create(NULL, WM_TRAY_CALLBACK, strTip, ::LoadIconA(NULL, IDI_INFORMATION),
+                           IDR_TRAY_MENU, FALSE)) {
+        return -1;
+    }
+    // Position 0 is a separator; position 1 is "&About...".
+    m_TrayIcon.SetDefaultItem(1, TRUE);
+    SetCheckTimer(m_nCheckMinutes);
+    return 0;
+}
+
+void CMainFrame::SetCheckTimer(int nMinutes) {
+    // The stored period stays as it was given; only what reaches the timer
+    // is brought into the range it can count.
+    const int nTimerMinutes = std::clamp(nMinutes, MIN_TIMER_MINUTES, MAX_TIMER_MINUTES);
+    if (SetTimer(CHECK_TIMER_ID, static_cast<UINT>(nTimerMinutes) * 60000u, NULL)) {
+        m_nCheckMinutes = nMinutes;
+    } else {
+        LPSTR lpMsgBuf = NULL;
+        ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                             FORMAT_MESSAGE_IGNORE_INSERTS,
+                         NULL, ::GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                         reinterpret_cast<LPSTR>(&lpMsgBuf), 0, NULL);
+        ::MessageBoxA(NULL, lpMsgBuf ? lpMsgBuf : "", "Error", MB_OK | MB_ICONINFORMATION);
+        ::LocalFree(lpMsgBuf);
+    }
+    // Reload now in either case, before returning.
+    ::SendMessageA(m_hWnd, WM_TIMER, CHECK_TIMER_ID, 0);
+}
+
+void CMainFrame::OnTimer(UINT nIDEvent) {
+    if (nIDEvent == CHECK_TIMER_ID) {
+        // A file that cannot be read leaves the tree empty, without a word.
+        m_DynamicMenu.LoadFromFile(m_strCheckPath);
+        m_DynamicMenu.AddToMainMenu(0);
+    }
+    Default();
+}
+
+void CMainFrame::OnOptions() {
+    COptionsDlg dlg(NULL);
+    dlg.m_nMinutes = m_nCheckMinutes;
+    dlg.SetPath(m_strCheckPath);
+    if (dlg.DoModal() != IDOK) {
+        return;
+    }
+    // The dialog has written the registry; the path goes first, so a new
+    // file is read before the timer restarts and reads it once more.
+    if (dlg.m_bPathChanged) {
+        m_strCheckPath = dlg.GetPath();
+        ::SendMessageA(m_hWnd, WM_TIMER, CHECK_TIMER_ID, 0);
+    }
+    if (dlg.m_bMinutesChanged) {
+        m_nCheckMinutes = dlg.m_nMinutes;
+        SetCheckTimer(m_nCheckMinutes);
+    }
+}
+
+void CMainFrame::OnExit() {
+    if (InModalState()) {
+        // Chosen from the tray popup while a dialog or box is open: the
+        // handler that opened it is still running on this frame, so the frame
+        // must outlive it. A quit ends every open dialog and box as
+        // cancelled; once the program's loop has ended, the frame goes as on
+        // an ordinary Exit.
+        ::PostQuitMessage(0);
+        return;
+    }
+    CFrameWnd::OnClose();
+}

@@ -1,0 +1,57 @@
+// The hidden main frame: it owns the tray icon, the menu tree read from the
+// definition file and the live copies of the two settings; it drives the
+// reload timer and handles Options, Exit and the dynamic item commands.
+// It is never shown.
+#pragma once
+
+#include "menu/dynamic_menu.h"
+#include "platform/classlib.h"
+#include "tray/system_tray.h"
+
+// The reload timer on the frame's window.
+inline constexpr UINT CHECK_TIMER_ID = 9478;
+// The periods the timer is given, in minutes: at least one, so that a period
+// of 0 does not reload the file without pause, and at most what a 32-bit
+// count of milliseconds holds.
+inline constexpr int MIN_TIMER_MINUTES = 1;
+inline constexpr int MAX_TIMER_MINUTES = 71582;
+
+class CMainFrame : public CFrameWnd {
+    DECLARE_DYNAMIC(CMainFrame)
+
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // Fills m_nCheckMinutes and m_strCheckPath from the registry, keeping the
+    // defaults where nothing can be read.
+    void LoadSettings();
+    // (Re)starts the reload timer and reloads the definition file at once.
+    void SetCheckTimer(int nMinutes);
+
+    CSystemTray m_TrayIcon;
+    int m_nCheckMinutes;
+    CString m_strCheckPath;
+    CDynamicMenu m_DynamicMenu;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnOptions();
+    afx_msg void OnTimer(UINT nIDEvent);
+    afx_msg void OnExit();
+    afx_msg void OnDynamicItem(UINT nID);
+
+    // The item commands: what an item's function word runs.
+    void ShowAbout();
+    void ShowFileOpenDialog();
+    void ShowItemMessage(int nIndex);
+    void ShowNoFunctionMessage();
+    void ShowPrintDialog();
+    void ShowColorDialog();
+    void ShowFontDialog();
+    void ReportUnknownFunction(int nIndex);
+
+    DECLARE_MESSAGE_MAP()
+};
