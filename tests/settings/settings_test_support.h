@@ -7,28 +7,15 @@
 #include "platform/desktop/headless/headless_desktop.h"
 #include "platform/winapi.h"
 #include "tests/registry/registry_test_support.h"
+#include "tests/settings/stored_values.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-inline constexpr const char* kKeyPath = "Software\\Dornhaven\\Kestro";
-
-// What RegQueryValueExA finds under the program's key.
-struct StoredValue {
-    LONG result = ERROR_FILE_NOT_FOUND;
-    DWORD type = REG_NONE;
-    std::string bytes;
-};
-
 class SettingsTest : public RegistryTest {
 protected:
     void SetUp() override;
-
-    static bool KeyPresent();
-    static StoredValue Query(const char* name);
-    static void Put(const char* name, DWORD type, const std::string& bytes);
-    static void CreateEmptyKey();
 
     KHeadlessDesktop m_desktop;
 };
