@@ -7,6 +7,7 @@
 
 #include "app/kestro_app.h"
 #include "app/main_frame.h"
+#include "menu/popup/dynamic_ids.h"
 #include "platform/desktop/headless/headless_desktop.h"
 #include "res/resource.h"
 #include "tests/registry/registry_test_support.h"
