@@ -17,7 +17,10 @@ void ProgramTest::SetUp() {
     std::filesystem::create_directories(m_menuDir);
     m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(m_inotify, 0);
-    ASSERT_GE(::inotify_add_watch(m_inotify, m_menuDir.c_str(), IN_OPEN), 0);
+    // A read ends in a close without writing; the test's own writes end
+    // otherwise. The opens are watched too only so that two reads in a row
+    // are never merged into one event.
+    ASSERT_GE(::inotify_add_watch(m_inotify, m_menuDir.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
 }
 
 void ProgramTest::TearDown() {
@@ -30,9 +33,6 @@ void ProgramTest::TearDown() {
 std::string ProgramTest::WriteMenu(const std::string& name, const std::string& text) {
     const std::string path = MenuPath(name);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    // The test's own open of the file is no reload.
-    ReadOpenEvents();
-    --m_opens[name];
     return path;
 }
 
@@ -66,7 +66,7 @@ void ProgramTest::ExitWhenIdle() {
     m_desktop.ChoosePopupEntry("Exit");
 }
 
-void ProgramTest::ReadOpenEvents() {
+void ProgramTest::ReadFileEvents() {
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
@@ -75,8 +75,8 @@ void ProgramTest::ReadOpenEvents() {
         }
         for (ssize_t at = 0; at < n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (e->len > 0) {
-                ++m_opens[e->name];
+            if (e->len > 0 && (e->mask & IN_CLOSE_NOWRITE)) {
+                ++m_reads[e->name];
             }
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
         }
@@ -84,8 +84,8 @@ void ProgramTest::ReadOpenEvents() {
 }
 
 int ProgramTest::Reloads(const std::string& name) {
-    ReadOpenEvents();
-    return m_opens[name];
+    ReadFileEvents();
+    return m_reads[name];
 }
 
 std::string ProgramTest::StoreStamp() const {

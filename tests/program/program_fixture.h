@@ -40,7 +40,7 @@ protected:
     // The last thing queued for the session: a right click and "Exit".
     void ExitWhenIdle();
 
-    // How often the program has opened that definition file so far.
+    // How often the program has read that definition file so far.
     int Reloads(const std::string& name);
     // The store file's identity: a write replaces the file, so it changes.
     std::string StoreStamp() const;
@@ -54,10 +54,10 @@ protected:
     std::string m_menuDir;
 
 private:
-    void ReadOpenEvents();
+    void ReadFileEvents();
 
     int m_inotify = -1;
-    std::map<std::string, int> m_opens;
+    std::map<std::string, int> m_reads;
 };
 
 // The popup's entries as one line each: "sep", "item 48000 Apple", "popup Fruit", ...
