@@ -16,8 +16,9 @@ struct OpenCase {
     const char* name;
     const char* menu; // the definition file's one item
     // Scripts the session up to the moment the modal thing is open and the
-    // person turns to the tray; RightClick() opened the popup at first.
+    // person turns to the tray; a right click (or a double click) began it.
     std::function<void(ExitWhileModalTest&)> open;
+    bool doubleClick = false;
 };
 
 class ExitWhileModalTest : public ProgramTest, public ::testing::WithParamInterface<OpenCase> {
@@ -36,7 +37,11 @@ TEST_P(ExitWhileModalTest, EndsWhatIsOpenAsCancelledAndThenTheProgram) {
     HWND hFrame;
     m_desktop.WhenIdle([&] {
         hFrame = Frame()->m_hWnd;
-        RightClick();
+        if (GetParam().doubleClick) {
+            DoubleClick();
+        } else {
+            RightClick();
+        }
     });
     GetParam().open(*this);
     m_desktop.WhileModal([this] { RightClick(); });
@@ -50,7 +55,7 @@ TEST_P(ExitWhileModalTest, EndsWhatIsOpenAsCancelledAndThenTheProgram) {
     for (const KShownDialog& dialog : m_desktop.Dialogs()) {
         EXPECT_FALSE(dialog.open) << dialog.view.caption;
     }
-    EXPECT_EQ(m_desktop.Popups().size(), 2u);
+    EXPECT_EQ(m_desktop.Popups().size(), GetParam().doubleClick ? 1u : 2u);
     EXPECT_EQ(m_desktop.Popups().back().chosen, static_cast<UINT>(ID_EXIT));
     EXPECT_TRUE(m_desktop.Icons().empty());
     EXPECT_FALSE(::IsWindow(hFrame));
@@ -96,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                      test.m_desktop.ChoosePopupEntry("About...");
                      test.m_desktop.ScriptDialog({KDialogStep::Pause(kMoment)});
                  }},
+        // The tray's own handler is on the stack under the About box.
+        OpenCase{"AboutBoxByDoubleClick", "ITEM A\r\n\r\n",
+                 [](ExitWhileModalTest& test) {
+                     test.m_desktop.ScriptDialog({KDialogStep::Pause(kMoment)});
+                 },
+                 true},
         OpenCase{"ItemBox", "ITEM Hello\r\nFUNCTION MESSAGE_BOX\r\n",
                  [](ExitWhileModalTest& test) {
                      test.m_desktop.ChoosePopupEntry("Hello");
