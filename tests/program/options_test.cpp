@@ -1,5 +1,6 @@
 // The Options dialog as a person fills it in: what it shows, what OK writes
 // and reloads, what Cancel throws away, and the check of the period.
+#include "tests/platform_classlib/shown_control.h"
 #include "tests/program/program_fixture.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,7 @@ protected:
                 m_readsMinuteLater.second - m_readsAfter.second};
     }
     const KShownDialog& Options() const { return m_desktop.Dialogs().at(0); }
-    const KControlView* ControlOf(int id) const {
-        for (const KControlView& c : Options().view.controls) {
-            if (c.id == id) {
-                return &c;
-            }
-        }
-        return nullptr;
-    }
+    const KControlView* ControlOf(int id) const { return Control(Options(), id); }
 
     std::string m_pathA;
     std::string m_pathB;

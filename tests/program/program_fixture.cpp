@@ -61,6 +61,11 @@ void ProgramTest::DoubleClick() {
     }
 }
 
+void ProgramTest::LookAtPopupWhenIdle() {
+    m_desktop.WhenIdle([this] { RightClick(); });
+    m_desktop.DismissPopup();
+}
+
 void ProgramTest::ExitWhenIdle() {
     m_desktop.WhenIdle([this] { RightClick(); });
     m_desktop.ChoosePopupEntry("Exit");

@@ -37,6 +37,8 @@ protected:
     // The person's hand on the program's icon; nothing when it is not there.
     void RightClick();
     void DoubleClick();
+    // A right click whose popup the person only looks at, then closes.
+    void LookAtPopupWhenIdle();
     // The last thing queued for the session: a right click and "Exit".
     void ExitWhenIdle();
 

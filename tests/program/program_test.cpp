@@ -24,8 +24,7 @@ constexpr const char* kFruitMenu = "ITEM Apple\r\n"
                                    "FUNCTION NONE\r\n";
 
 TEST_F(StartTest, AFreshStartShowsTheIconAndOnlyTheFixedEntries) {
-    m_desktop.WhenIdle([this] { RightClick(); });
-    m_desktop.DismissPopup();
+    LookAtPopupWhenIdle();
     ExitWhenIdle();
     HWND hFrame;
     m_desktop.WhenIdle([&] { hFrame = Frame()->m_hWnd; });
@@ -59,8 +58,7 @@ TEST_F(StartTest, AFreshStartShowsTheIconAndOnlyTheFixedEntries) {
 
 TEST_F(StartTest, TheDefinitionFileFillsThePopupAboveTheFixedEntries) {
     StoreSettings(5, WriteMenu("fruit.dat", kFruitMenu));
-    m_desktop.WhenIdle([this] { RightClick(); });
-    m_desktop.DismissPopup();
+    LookAtPopupWhenIdle();
     ExitWhenIdle();
     EXPECT_EQ(Run(), 0);
 
@@ -205,8 +203,7 @@ TEST_F(StartTest, ATimerThatCannotBeSetIsReportedAndTheFileIsStillRead) {
     m_desktop.SetTimersAvailable(false);
     int nReloadsAtStart = 0;
     m_desktop.WhenIdle([&] { nReloadsAtStart = Reloads("fruit.dat"); });
-    m_desktop.WhenIdle([this] { RightClick(); });
-    m_desktop.DismissPopup();
+    LookAtPopupWhenIdle();
     ExitWhenIdle();
     EXPECT_EQ(Run(), 0);
 

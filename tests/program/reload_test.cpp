@@ -51,8 +51,7 @@ TEST_F(ReloadTest, AnEditReachesThePopupAfterTheNextReload) {
         RightClick();
     });
     m_desktop.WhenIdle([this] { m_desktop.AdvanceClock(kMinute); });
-    m_desktop.WhenIdle([this] { RightClick(); });
-    m_desktop.DismissPopup();
+    LookAtPopupWhenIdle();
     m_desktop.DismissPopup();
     m_desktop.DismissPopup();
     ExitWhenIdle();
