@@ -1,11 +1,13 @@
 // The seam between the platform and what a person sees and does. The
 // platform keeps the model of everything and calls a desktop only to present
-// it and to wait; a desktop reports a person's input back through the calls
-// of desktop_input.h, never by calling program code. No call here may block
-// in a private loop: a modal thing is shown at once and its answer comes back
-// later, while the platform waits for it in its own nested loop.
+// it; it waits through the desktop's event loop (event_loop.h). A desktop
+// reports a person's input back through the calls of desktop_input.h, never
+// by calling program code. No call here may block in a private loop: a modal
+// thing is shown at once and its answer comes back later, while the platform
+// waits for it in its own nested loop.
 #pragma once
 
+#include "platform/desktop/event_loop.h"
 #include "platform/winapi/types.h"
 
 #include <array>
@@ -16,16 +18,6 @@
 // Names one modal thing (a popup, a message box, a common dialog) from the
 // moment the platform shows it until its answer comes back.
 enum class KDesktopToken : std::uint32_t {};
-
-// A point in time in milliseconds of the desktop's clock; kForever never comes.
-using KTime = std::uint64_t;
-inline constexpr KTime kForever = ~KTime{0};
-
-enum class KWaitResult {
-    kWoken,         // input arrived or Wake() was called
-    kTimedOut,      // the deadline passed
-    kNothingToCome, // nothing can ever arrive: the person is gone (headless script ran out)
-};
 
 // One icon of the notification area as the platform holds it.
 struct KIconView {
@@ -179,18 +171,10 @@ class KDesktop {
 public:
     virtual ~KDesktop() = default;
 
-    // The clock, in milliseconds; steady, never going back.
-    virtual KTime Now() = 0;
-    // Waits until input arrives, Wake() is called or the clock reaches `until`.
-    virtual KWaitResult Wait(KTime until) = 0;
-    virtual void Wake() = 0;
-
     // Facts about the desktop.
     virtual POINT CursorPos() = 0;
     virtual int LogPixelsX() = 0;
     virtual int LogPixelsY() = 0;
-    virtual DWORD Version() = 0;        // in GetVersion's layout
-    virtual bool TimersAvailable() = 0; // false: SetTimer fails for want of resources
 
     // The notification area. IconAdded returns false when there is none.
     virtual bool IconAdded(const KIconView& icon) = 0;
@@ -216,10 +200,13 @@ public:
     virtual void WindowDestroyed(HWND hwnd) = 0;
 };
 
-// The process-wide current desktop: a headless one until another is installed.
+// The process-wide desktop and its loop, chosen explicitly: nothing is
+// installed until a backend installs itself. Until then (and after it is
+// gone) a null desktop stands in that shows nothing, answers nothing and
+// says so on standard error once; its loop says that nothing can come.
 KDesktop& KCurrentDesktop();
-// Installs `desktop` (not owned; it must outlive its use); nullptr puts the
-// built-in headless desktop back.
-void KSetCurrentDesktop(KDesktop* desktop);
-// True once a desktop was installed: the built-in one shows nothing to anyone.
+KEventLoop& KCurrentLoop();
+// Installs a backend's desktop and loop (not owned; they must outlive their
+// use); two nullptrs take it away again.
+void KInstallDesktop(KDesktop* desktop, KEventLoop* loop);
 bool KDesktopInstalled();

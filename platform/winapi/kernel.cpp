@@ -1,5 +1,6 @@
 #include "platform/winapi/kernel.h"
 
+#include "platform/winapi/platform_faults.h"
 #include "platform/winapi/resources.h"
 #include "platform/winapi/system_messages.h"
 
@@ -347,4 +348,8 @@ LANGID GetThreadUILanguage() {
 LANGID SetThreadUILanguage(LANGID LangId) {
     t_uiLanguage = LangId ? LangId : MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
     return t_uiLanguage;
+}
+
+DWORD GetVersion() {
+    return KFaults().version;
 }

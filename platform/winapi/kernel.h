@@ -83,3 +83,6 @@ HMODULE GetModuleHandleA(LPCSTR lpModuleName);
 // The language that resource lookups ask for first (0x0409 until set).
 LANGID GetThreadUILanguage();
 LANGID SetThreadUILanguage(LANGID LangId);
+
+// The platform's version: low byte major, next byte minor, high word build.
+DWORD GetVersion();

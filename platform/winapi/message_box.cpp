@@ -1,5 +1,5 @@
 // Message boxes, shown through the desktop and waited for in the platform's
-// nested loop; and the platform's version, which the desktop reports.
+// nested loop.
 #include "platform/desktop/desktop.h"
 #include "platform/winapi/modal_loop.h"
 #include "platform/winapi/modal_owner.h"
@@ -78,8 +78,4 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 
 BOOL MessageBeep(UINT) {
     return TRUE;
-}
-
-DWORD GetVersion() {
-    return KCurrentDesktop().Version();
 }

@@ -5,6 +5,7 @@
 #include "platform/winapi/dialog.h"
 #include "platform/winapi/kuser_internal.h"
 #include "platform/winapi/modal_loop.h"
+#include "platform/winapi/platform_faults.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ bool RangeMatches(UINT min, UINT max, UINT message) {
 }
 
 DWORD Stamp() {
-    return static_cast<DWORD>(KCurrentDesktop().Now());
+    return static_cast<DWORD>(KCurrentLoop().Now());
 }
 
 MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -106,7 +107,7 @@ LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void QueueInput(KInputEvent event) {
     Queue().input.push_back(std::move(event));
-    KCurrentDesktop().Wake();
+    KCurrentLoop().Wake();
 }
 
 // What a person's action on a dialog does, in the messages that input makes.
@@ -194,7 +195,7 @@ bool TimerMatches(const KTimer& t, HWND filter, UINT min, UINT max) {
 
 bool TakeTimer(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     KQueue& q = Queue();
-    const KTime now = KCurrentDesktop().Now();
+    const KTime now = KCurrentLoop().Now();
     KTimer* best = nullptr;
     for (KTimer& t : q.timers) {
         if (t.due <= now && TimerMatches(t, filter, min, max) && (!best || t.due < best->due)) {
@@ -302,7 +303,7 @@ BOOL GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
             Queue().lastTime = lpMsg->time;
             return lpMsg->message == WM_QUIT ? 0 : 1;
         }
-        const KWaitResult r = KCurrentDesktop().Wait(Deadline(hWnd, wMsgFilterMin, wMsgFilterMax));
+        const KWaitResult r = KCurrentLoop().Wait(Deadline(hWnd, wMsgFilterMin, wMsgFilterMax));
         if (r == KWaitResult::kNothingToCome && Queue().input.empty()) {
             // Nobody is left to end the loop, and what is queued (if anything)
             // is not what this loop takes: end it as a quit would.
@@ -330,7 +331,7 @@ BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
 BOOL WaitMessage() {
     MSG m;
     if (!Take(&m, HWND(), 0, 0, false)) {
-        KCurrentDesktop().Wait(KNextTimerDeadline());
+        KCurrentLoop().Wait(KNextTimerDeadline());
     }
     return TRUE;
 }
@@ -428,7 +429,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (!KCurrentDesktop().TimersAvailable()) {
+    if (KFaults().timersFail) {
         SetLastError(ERROR_NO_SYSTEM_RESOURCES);
         return 0;
     }
@@ -446,7 +447,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
     t.hwnd = hWnd;
     t.id = id;
     t.period = period;
-    t.due = KCurrentDesktop().Now() + period;
+    t.due = KCurrentLoop().Now() + period;
     t.proc = lpTimerFunc;
     auto at = FindTimer(hWnd, id);
     if (at != timers.end()) {

@@ -395,6 +395,3 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND 
 // Timers and posted messages keep being handled while it is open.
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 BOOL MessageBeep(UINT uType);
-
-// The platform's version: low byte major, next byte minor, high word build.
-DWORD GetVersion();

@@ -4,8 +4,7 @@
 #include "platform/desktop/headless/headless_desktop.h"
 
 #include "platform/desktop/desktop_input.h"
-#include "platform/winapi/kuser_internal.h"
-#include "platform/winapi/registry_store.h"
+#include "platform/winapi/testing/testing_hooks.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -83,22 +82,29 @@ KDialogStep KDialogStep::Pause(KTime ms) {
 
 KHeadlessDesktop::~KHeadlessDesktop() {
     if (&KCurrentDesktop() == this) {
-        KSetCurrentDesktop(nullptr);
+        KInstallDesktop(nullptr, nullptr);
     }
 }
 
 void KHeadlessDesktop::Install() {
-    KResetUserState();
-    KRegistryStore::SetReadOnlyFault(false);
-    KSetCurrentDesktop(this);
+    KTestingResetPlatform();
+    KInstallDesktop(this, this);
 }
 
 std::size_t KHeadlessDesktop::LiveMenuCount() const {
-    return KLiveMenuCount();
+    return KTestingLiveMenuCount();
+}
+
+void KHeadlessDesktop::SetVersion(DWORD version) {
+    KTestingSetVersion(version);
+}
+
+void KHeadlessDesktop::SetTimersAvailable(bool available) {
+    KTestingSetTimersFail(!available);
 }
 
 void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {
-    KRegistryStore::SetReadOnlyFault(readOnly);
+    KTestingSetStoreReadOnly(readOnly);
 }
 
 bool KHeadlessDesktop::PumpUntilIdle() {
@@ -119,7 +125,7 @@ void KHeadlessDesktop::Advance(KTime ms) {
     const KTime target = m_now + ms;
     PumpUntilIdle();
     while (m_now < target) {
-        const KTime next = KNextTimerDeadline();
+        const KTime next = KTestingNextTimerDeadline();
         m_now = std::min(std::max(next, m_now + 1), target);
         PumpUntilIdle();
     }

@@ -61,7 +61,7 @@ struct KIconEvent {
     KIconView icon;
 };
 
-class KHeadlessDesktop : public KDesktop {
+class KHeadlessDesktop : public KDesktop, public KEventLoop {
 public:
     KHeadlessDesktop() = default;
     // Puts the built-in desktop back when this one is current.
@@ -132,25 +132,24 @@ public:
     // Menus alive in the platform right now, shown or not.
     std::size_t LiveMenuCount() const;
 
-    // Switches.
+    // Switches. Install() turns the platform's (version, timers, store) off again.
     void SetNotifyAreaAvailable(bool available) { m_notifyArea = available; }
-    void SetVersion(DWORD version) { m_version = version; }
-    void SetTimersAvailable(bool available) { m_timers = available; }
+    void SetVersion(DWORD version);
+    void SetTimersAvailable(bool available);
     void SetLogPixels(int dpi) { m_dpi = dpi; }
     void SetCursorPos(POINT pt) { m_cursor = pt; }
-    // The settings store refuses every change, as a store on a read-only disk
-    // does. Install() turns it off again.
+    // The settings store refuses every change, as a store on a read-only disk does.
     void SetStoreReadOnly(bool readOnly);
 
-    // KDesktop
+    // KEventLoop
     KTime Now() override { return m_now; }
     KWaitResult Wait(KTime until) override;
     void Wake() override {}
+
+    // KDesktop
     POINT CursorPos() override { return m_cursor; }
     int LogPixelsX() override { return m_dpi; }
     int LogPixelsY() override { return m_dpi; }
-    DWORD Version() override { return m_version; }
-    bool TimersAvailable() override { return m_timers; }
     bool IconAdded(const KIconView& icon) override;
     void IconModified(const KIconView& icon) override;
     void IconRemoved(HWND hwnd, UINT id) override;
@@ -193,8 +192,6 @@ private:
     KTime m_now = 0;
     POINT m_cursor{100, 100};
     int m_dpi = 96;
-    DWORD m_version = 0x05650004; // 4.0, build 1381
-    bool m_timers = true;
     bool m_notifyArea = true;
     bool m_quitSeen = false;
     int m_quitCode = 0;

@@ -1,0 +1,31 @@
+#include "platform/winapi/testing/testing_hooks.h"
+
+#include "platform/winapi/kuser_internal.h"
+#include "platform/winapi/platform_faults.h"
+#include "platform/winapi/registry_store.h"
+
+void KTestingResetPlatform() {
+    KResetUserState();
+    KFaults() = KPlatformFaults();
+    KRegistryStore::SetReadOnlyFault(false);
+}
+
+KTime KTestingNextTimerDeadline() {
+    return KNextTimerDeadline();
+}
+
+std::size_t KTestingLiveMenuCount() {
+    return KLiveMenuCount();
+}
+
+void KTestingSetVersion(DWORD version) {
+    KFaults().version = version;
+}
+
+void KTestingSetTimersFail(bool fail) {
+    KFaults().timersFail = fail;
+}
+
+void KTestingSetStoreReadOnly(bool readOnly) {
+    KRegistryStore::SetReadOnlyFault(readOnly);
+}
