@@ -1,12 +1,20 @@
 // Arbitrary bytes as a settings store: what is read must be written back so
 // that a second reading finds the same keys, values and kept lines, and a
-// change must keep every line it does not touch.
+// change must keep every line it does not touch. The bytes are also read
+// from a file, as the store reads itself: whole up to its size bound, and
+// refused beyond it.
+#include "platform/winapi/error.h"
 #include "platform/winapi/registry_file.h"
+#include "platform/winapi/registry_store.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,11 +33,53 @@ std::string Folded(std::string s) {
     return s;
 }
 
+// A private settings folder for the whole run, removed at its end (never
+// destroyed itself, so that it is still there when the folder is removed).
+const KRegistryStore& Store() {
+    static const std::string& dir = *new std::string([] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestro-fuzz-XXXXXX";
+        Require(::mkdtemp(templ.data()) != nullptr);
+        return templ;
+    }());
+    static const KRegistryStore& store = *[] {
+        std::atexit([] {
+            ::unlink((dir + "/registry.txt").c_str());
+            ::rmdir(dir.c_str());
+        });
+        return new KRegistryStore(dir);
+    }();
+    return store;
+}
+
+void CheckReadFromFile(std::string_view bytes, const KRegistryFile& parsed) {
+    const KRegistryStore& store = Store();
+    {
+        std::ofstream out(store.FilePath(), std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        Require(out.good());
+    }
+    Require(::chmod(store.FilePath().c_str(), 0600) == 0);
+    KRegistryFile read;
+    const LONG r = store.Read(read);
+    if (bytes.size() > KRegistryStore::kMaxStoreBytes) {
+        Require(r == ERROR_NOT_ENOUGH_MEMORY);
+        return;
+    }
+    Require(r == ERROR_SUCCESS && read.Dump() == parsed.Dump());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    if (size > KRegistryStore::kMaxStoreBytes) {
+        // The store refuses to read it, so nothing ever parses it.
+        CheckReadFromFile(bytes, KRegistryFile());
+        return 0;
+    }
     KRegistryFile file = KRegistryFile::Parse(bytes);
+    CheckReadFromFile(bytes, file);
     if (file.GetForm() != KRegistryFile::Form::Store) {
         return 0;
     }

@@ -79,19 +79,26 @@ bool ReadInsertNumber(const char*& p, int& n) {
     return true;
 }
 
-std::string FormatInsert(const std::string& conversion, DWORD_PTR value) {
+// One insert through printf, with its flags, width and precision whatever
+// their size: a padded number or a string may come out as long as it asks.
+bool AppendInsert(const std::string& conversion, DWORD_PTR value, std::string& out) {
     const std::string format = "%" + conversion;
-    const char conv = conversion.back();
-    if (conv == 's') {
+    auto print = [&](auto argument) {
+        const int n = std::snprintf(nullptr, 0, format.c_str(), argument);
+        if (n < 0) {
+            return false;
+        }
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n) + 1);
+        std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, format.c_str(), argument);
+        out.resize(at + static_cast<std::size_t>(n));
+        return true;
+    };
+    if (conversion.back() == 's') {
         const char* text = reinterpret_cast<const char*>(value);
-        return text ? text : "(null)";
+        return print(text ? text : "(null)");
     }
-    char buffer[64];
-    const int n = IsNumberConversion(conv)
-                      ? std::snprintf(buffer, sizeof buffer, format.c_str(),
-                                      static_cast<int>(static_cast<DWORD>(value)))
-                      : 0;
-    return std::string(buffer, n > 0 ? std::min<std::size_t>(n, sizeof buffer - 1) : 0);
+    return print(static_cast<int>(static_cast<DWORD>(value)));
 }
 
 // Expands escapes and inserts. The arguments are fetched first, in the order of
@@ -153,7 +160,9 @@ bool Expand(const char* text, DWORD flags, va_list* arguments, std::string& out)
         if (ReadInsertNumber(p, n)) {
             std::string conversion;
             ReadConversion(p, conversion);
-            out += FormatInsert(conversion, values[n]);
+            if (!AppendInsert(conversion, values[n], out)) {
+                return false;
+            }
             continue;
         }
         switch (*p) {
@@ -196,7 +205,7 @@ DWORD Fail(DWORD error) {
 } // namespace
 
 DWORD FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
-                     LPSTR lpBuffer, DWORD nSize, va_list* Arguments) {
+                     LPSTR lpBuffer, DWORD nSize, va_list* Arguments) try {
     const bool allocate = (dwFlags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0;
     if (allocate && lpBuffer) {
         *reinterpret_cast<LPSTR*>(lpBuffer) = nullptr;
@@ -244,6 +253,9 @@ DWORD FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
     }
     std::memcpy(target, message.c_str(), needed);
     return static_cast<DWORD>(message.size());
+} catch (...) {
+    // Only the composed text's memory can run short; no exception leaves the call.
+    return Fail(ERROR_NOT_ENOUGH_MEMORY);
 }
 
 HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes) {

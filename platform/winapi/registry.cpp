@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -113,10 +115,25 @@ LONG HandleFor(HKEY hKey, KRegistryPath path, REGSAM access, PHKEY phkResult) {
     return ERROR_SUCCESS;
 }
 
+// In a catch block: the error code for the exception being handled. No
+// exception may leave a registry call, since its callers are C callers.
+LONG CurrentExceptionCode() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (const std::length_error&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        // Besides memory, only the locking of a mutex can fail here.
+        return ERROR_NO_SYSTEM_RESOURCES;
+    }
+}
+
 } // namespace
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
-                   PHKEY phkResult) {
+                   PHKEY phkResult) try {
     if (!phkResult) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -142,12 +159,14 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDe
         return r;
     }
     return HandleFor(hKey, std::move(path), samDesired, phkResult);
+} catch (...) {
+    return CurrentExceptionCode();
 }
 
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
                      DWORD dwOptions, REGSAM samDesired,
                      LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, PHKEY phkResult,
-                     LPDWORD lpdwDisposition) {
+                     LPDWORD lpdwDisposition) try {
     if (!phkResult) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -195,18 +214,22 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
         *lpdwDisposition = disposition;
     }
     return HandleFor(hKey, std::move(path), samDesired, phkResult);
+} catch (...) {
+    return CurrentExceptionCode();
 }
 
-LONG RegCloseKey(HKEY hKey) {
+LONG RegCloseKey(HKEY hKey) try {
     if (IsPredefined(hKey)) {
         return ERROR_SUCCESS;
     }
     std::lock_guard lock(g_mutex);
     return Keys().Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+} catch (...) {
+    return CurrentExceptionCode();
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
-                    const BYTE* lpData, DWORD cbData) {
+                    const BYTE* lpData, DWORD cbData) try {
     std::lock_guard lock(g_mutex);
     KKeyRef key;
     if (const LONG r = Resolve(hKey, key); r != ERROR_SUCCESS) {
@@ -231,10 +254,12 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwT
         file.SetValue(key.path, value);
         return ERROR_SUCCESS;
     });
+} catch (...) {
+    return CurrentExceptionCode();
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
-                      LPBYTE lpData, LPDWORD lpcbData) {
+                      LPBYTE lpData, LPDWORD lpcbData) try {
     if (lpData && !lpcbData) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -280,9 +305,11 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPD
         *lpcbData = size;
     }
     return ERROR_SUCCESS;
+} catch (...) {
+    return CurrentExceptionCode();
 }
 
-LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) try {
     std::lock_guard lock(g_mutex);
     KKeyRef key;
     if (const LONG r = Resolve(hKey, key); r != ERROR_SUCCESS) {
@@ -298,9 +325,11 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
         }
         return current.DeleteValue(key.path, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
+} catch (...) {
+    return CurrentExceptionCode();
 }
 
-LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) try {
     if (!lpSubKey || !*lpSubKey) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -323,4 +352,6 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
         file.DeleteKey(path);
         return ERROR_SUCCESS;
     });
+} catch (...) {
+    return CurrentExceptionCode();
 }

@@ -72,10 +72,17 @@ TEST(FormatMessage, StringsWithInsertsAndEscapes) {
                               reinterpret_cast<DWORD_PTR>(nullptr)};
     struct Case {
         const char* source;
-        const char* expected;
+        std::string expected;
     };
     const Case cases[] = {
         {"plain", "plain"},
+        {"[%1!10s!]", "[    Kestro]"},
+        {"[%1!-8s!]", "[Kestro  ]"},
+        {"[%1!.3s!|%1!5.2s!]", "[Kes|   Ke]"},
+        {"[%3!8s!]", "[  (null)]"},
+        {"%2!100d!", std::string(98, ' ') + "42"},
+        {"%2!-70x!|", "2a" + std::string(68, ' ') + "|"},
+        {"%2!.80d!", std::string(78, '0') + "42"},
         {"%1 has %2!d! items", "Kestro has 42 items"},
         {"%2!04x!|%1|%1", "002a|Kestro|Kestro"},
         {"a%nb%tc%%d%.%!", "a\r\nb\tc%d.!"},
@@ -84,7 +91,7 @@ TEST(FormatMessage, StringsWithInsertsAndEscapes) {
         {"trailing %", "trailing %"},
     };
     for (const Case& c : cases) {
-        char buffer[64];
+        char buffer[128];
         const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY,
                                        c.source, 0, 0, buffer, sizeof buffer,
                                        reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args)));

@@ -330,6 +330,10 @@ TEST_F(RegistryTest, StoreThatTheFileSystemDeniesIsReadOnly) {
     if (::geteuid() != 0) {
         EXPECT_EQ(CheckReadOnlyStore(), "");
     } else {
+        // The store is that user's own: one of another user's is refused for
+        // a reason of its own.
+        ASSERT_EQ(::chown(StoreDir().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(StorePath().c_str(), 65534, 65534), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -347,6 +351,20 @@ TEST_F(RegistryTest, StoreThatTheFileSystemDeniesIsReadOnly) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     EXPECT_TRUE(Snapshot::Of(StoreDir(), StorePath()) == before);
+}
+
+// Written, such a store could not be read back, and every value in it would be lost.
+TEST_F(RegistryTest, NoChangeMakesTheStoreTooBigToReadBack) {
+    HKEY key = CreateKey(kKey);
+    const std::string half(KRegistryStore::kMaxStoreBytes / 2, 'x');
+    ASSERT_EQ(SetBytes(key, "a", REG_SZ, half), ERROR_SUCCESS);
+    const std::string before = ReadStore();
+    EXPECT_EQ(SetBytes(key, "b", REG_SZ, half), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(ReadStore(), before);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "a", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, half.size());
+    RegCloseKey(key);
 }
 
 TEST_F(RegistryTest, UnknownLinesSurviveAWrite) {

@@ -38,4 +38,8 @@ std::string RegistryTest::ReadStore() const {
 void RegistryTest::WriteStore(const std::string& bytes) const {
     std::filesystem::create_directories(StoreDir());
     std::ofstream(StorePath(), std::ios::binary) << bytes;
+    // As Kestro keeps them, whatever the umask: it refuses a store others may write.
+    std::filesystem::permissions(StoreDir(), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(StorePath(), std::filesystem::perms::owner_read |
+                                                  std::filesystem::perms::owner_write);
 }

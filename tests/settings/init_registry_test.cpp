@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using InitRegistryTest = SettingsTest;
@@ -95,4 +96,16 @@ TEST_F(InitRegistryTest, AStoreThatCannotBeWrittenIsReportedAndStopsStartUp) {
             EXPECT_NE(Query(name).result, ERROR_SUCCESS) << name;
         }
     }
+}
+
+// A dotfile manager's link to a store that is not there yet: the first run
+// replaces the link and goes on.
+TEST_F(InitRegistryTest, ALinkToAStoreNotThereYetIsAFirstRun) {
+    std::filesystem::create_directories(StoreDir());
+    std::filesystem::permissions(StoreDir(), std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink(m_root + "/dotfiles/registry.txt", StorePath());
+    EXPECT_TRUE(InitRegistry());
+    EXPECT_TRUE(m_desktop.MessageBoxes().empty());
+    EXPECT_EQ(Query("v").bytes, "1.00");
+    EXPECT_FALSE(std::filesystem::exists(m_root + "/dotfiles"));
 }
