@@ -60,18 +60,11 @@ int CDialog::DoModal() {
     const HINSTANCE hInst = AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG);
     const HWND hOwner = AfxGetSafeOwner(m_pParentWnd);
 
-    AfxPruneDeadWindows(AfxPrune::kForgetOnly);
     INT_PTR nResult;
     {
         AfxCreationScope scope(this);
         nResult = ::DialogBoxParamA(hInst, m_lpszTemplateName, hOwner, &AfxDlgProc, 0);
     }
-    // The dialog and its controls are gone: unbind whatever the manager did
-    // not send a last message to (the controls bound by DDX_Control).
-    if (m_hWnd && !::IsWindow(m_hWnd)) {
-        Detach();
-    }
-    AfxPruneDeadWindows(AfxPrune::kUnbindObjects);
     return static_cast<int>(nResult);
 }
 

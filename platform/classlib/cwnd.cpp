@@ -101,20 +101,6 @@ void AfxWindowGone(CWnd* pWnd, HWND hWnd) {
     pWnd->PostNcDestroy();
 }
 
-void AfxPruneDeadWindows(AfxPrune how) {
-    auto& map = PermanentMap();
-    for (auto it = map.begin(); it != map.end();) {
-        if (!::IsWindow(it->first)) {
-            if (how == AfxPrune::kUnbindObjects) {
-                it->second->m_hWnd = HWND();
-            }
-            it = map.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void AfxFreeTempMaps() {
     auto& temps = TemporaryMap();
     for (auto& [hWnd, pWnd] : temps) {
@@ -258,11 +244,6 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
         return FALSE;
     }
 
-    // A platform reset (a test's fresh desktop) drops windows without a last
-    // message, leaving their bindings behind. Forget them without touching
-    // their objects (they may be gone), so that no object of an earlier
-    // session is told of its window's end during a later one.
-    AfxPruneDeadWindows(AfxPrune::kForgetOnly);
     AfxCreationScope scope(this);
     const HWND hWnd = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName,
                                         static_cast<DWORD>(cs.style), cs.x, cs.y, cs.cx, cs.cy,

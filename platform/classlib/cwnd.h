@@ -134,7 +134,3 @@ public:
     bool m_bGone = false;  // ... and it is gone again (m_pWnd may be deleted)
     AfxCreationScope* m_pPrev;
 };
-// Drops the bindings of windows that are gone without a last message. With
-// kUnbindObjects the objects (which must still exist) also forget the window.
-enum class AfxPrune { kForgetOnly, kUnbindObjects };
-void AfxPruneDeadWindows(AfxPrune how);

@@ -47,24 +47,11 @@ std::unordered_map<HWND, StatePtr>& Dialogs() {
     return dialogs;
 }
 
-bool IsDialogClass(HWND hwnd) {
-    char name[16];
-    return GetClassNameA(hwnd, name, sizeof name) > 0 && std::strcmp(name, WC_DIALOG) == 0;
-}
-
-// A platform reset forgets windows without a message, and handles come back:
-// a record is only good for a dialog window that still stands.
+// A dialog's record goes with its window (WM_NCDESTROY).
 StatePtr StateOf(HWND hDlg) {
     auto& dialogs = Dialogs();
     auto it = dialogs.find(hDlg);
-    if (it == dialogs.end()) {
-        return nullptr;
-    }
-    if (!IsWindow(hDlg) || !IsDialogClass(hDlg)) {
-        dialogs.erase(it);
-        return nullptr;
-    }
-    return it->second;
+    return it == dialogs.end() ? nullptr : it->second;
 }
 
 LRESULT CALLBACK DialogWindowProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -387,9 +374,6 @@ BOOL KHandleDialogKey(HWND from, WPARAM key) {
 }
 
 LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
-    if (Msg == WM_NCCREATE) {
-        Dialogs().erase(hDlg); // a new window under a handle that came back
-    }
     StatePtr s = StateOf(hDlg);
     const DLGPROC proc =
         s ? reinterpret_cast<DLGPROC>(GetWindowLongPtrA(hDlg, DWLP_DLGPROC)) : nullptr;

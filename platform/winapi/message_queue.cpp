@@ -283,6 +283,15 @@ void KResetQueue() {
 }
 
 void KResetUserState() {
+    // Every window goes the orderly way first, newest first, so that each
+    // hears its last messages and whatever is bound to it lets go; only then
+    // is what is left of the model dropped.
+    std::vector<HWND> windows = KTopLevelWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (IsWindow(*it)) {
+            DestroyWindow(*it);
+        }
+    }
     KResetQueue();
     KResetIcons();
     KResetMenus();
