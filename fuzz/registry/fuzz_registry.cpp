@@ -4,8 +4,8 @@
 // from a file, as the store reads itself: whole up to its size bound, and
 // refused beyond it.
 #include "platform/winapi/error.h"
-#include "platform/winapi/registry_file.h"
-#include "platform/winapi/registry_store.h"
+#include "platform/winapi/internal/registry_file.h"
+#include "platform/winapi/internal/registry_store.h"
 
 #include <cstdint>
 #include <cstdlib>

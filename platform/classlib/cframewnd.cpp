@@ -2,7 +2,7 @@
 
 #include "platform/classlib/afx_functions.h"
 #include "platform/classlib/cwinapp.h"
-#include "platform/winapi/modal_loop.h"
+#include "platform/winapi/modal_state.h"
 #include "platform/winapi/resources.h"
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)

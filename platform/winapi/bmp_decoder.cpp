@@ -1,4 +1,4 @@
-#include "platform/winapi/bmp_decoder.h"
+#include "platform/winapi/internal/bmp_decoder.h"
 
 #include <cstdint>
 #include <utility>

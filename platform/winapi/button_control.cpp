@@ -1,7 +1,7 @@
-#include "platform/winapi/button_control.h"
+#include "platform/winapi/internal/button_control.h"
 
 #include "platform/winapi/dialog.h"
-#include "platform/winapi/dialog_keys.h"
+#include "platform/winapi/internal/dialog_keys.h"
 #include "platform/winapi/user.h"
 
 #include <unordered_map>

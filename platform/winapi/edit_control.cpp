@@ -1,8 +1,8 @@
-#include "platform/winapi/edit_control.h"
+#include "platform/winapi/internal/edit_control.h"
 
 #include "platform/winapi/crt.h"
 #include "platform/winapi/dialog.h"
-#include "platform/winapi/dialog_keys.h"
+#include "platform/winapi/internal/dialog_keys.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

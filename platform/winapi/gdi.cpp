@@ -4,8 +4,8 @@
 #include "platform/winapi/user.h"
 
 #include "platform/winapi/error.h"
-#include "platform/winapi/gdi_objects.h"
-#include "platform/winapi/handle_table.h"
+#include "platform/winapi/internal/gdi_objects.h"
+#include "platform/winapi/internal/handle_table.h"
 
 #include <cstring>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "platform/winapi/ico_decoder.h"
+#include "platform/winapi/internal/ico_decoder.h"
 
-#include "platform/winapi/bmp_decoder.h"
+#include "platform/winapi/internal/bmp_decoder.h"
 
 #include <cstdint>
 #include <cstring>

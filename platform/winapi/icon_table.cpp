@@ -1,8 +1,8 @@
-#include "platform/winapi/icon_table.h"
+#include "platform/winapi/internal/icon_table.h"
 
 #include "platform/winapi/error.h"
-#include "platform/winapi/handle_table.h"
-#include "platform/winapi/ico_decoder.h"
+#include "platform/winapi/internal/handle_table.h"
+#include "platform/winapi/internal/ico_decoder.h"
 
 #include <map>
 #include <memory>

@@ -2,9 +2,9 @@
 // desktop: a snapshot is shown, the platform waits in a nested loop, and the
 // chosen command reaches the owner window.
 #include "platform/desktop/desktop.h"
-#include "platform/winapi/handle_table.h"
-#include "platform/winapi/kuser_internal.h"
-#include "platform/winapi/modal_loop.h"
+#include "platform/winapi/internal/handle_table.h"
+#include "platform/winapi/internal/kuser.h"
+#include "platform/winapi/internal/modal_loop.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "platform/winapi/resources.h"
 
 #include "platform/winapi/error.h"
-#include "platform/winapi/resource_registry.h"
+#include "platform/winapi/internal/resource_registry.h"
 #include "platform/winapi/user.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Message boxes, shown through the desktop and waited for in the platform's
 // nested loop.
 #include "platform/desktop/desktop.h"
-#include "platform/winapi/modal_loop.h"
-#include "platform/winapi/modal_owner.h"
+#include "platform/winapi/internal/modal_loop.h"
+#include "platform/winapi/internal/modal_owner.h"
 #include "platform/winapi/user.h"
 
 #include <vector>

@@ -3,9 +3,9 @@
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/winapi/dialog.h"
-#include "platform/winapi/kuser_internal.h"
-#include "platform/winapi/modal_loop.h"
-#include "platform/winapi/platform_faults.h"
+#include "platform/winapi/internal/kuser.h"
+#include "platform/winapi/internal/modal_loop.h"
+#include "platform/winapi/internal/platform_faults.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

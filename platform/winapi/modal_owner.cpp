@@ -1,4 +1,4 @@
-#include "platform/winapi/modal_owner.h"
+#include "platform/winapi/internal/modal_owner.h"
 
 #include "platform/winapi/user.h"
 

@@ -1,7 +1,7 @@
 // The notification area as a model: icons keyed by (window, id), shown
 // through the desktop; mouse actions come back as each icon's callback.
 #include "platform/desktop/desktop.h"
-#include "platform/winapi/kuser_internal.h"
+#include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/shell.h"
 #include "platform/winapi/user.h"
 

@@ -1,4 +1,4 @@
-#include "platform/winapi/platform_faults.h"
+#include "platform/winapi/internal/platform_faults.h"
 
 KPlatformFaults& KFaults() {
     // Never destroyed: static objects may still call in while the process exits.

@@ -3,9 +3,9 @@
 // two copies of the program see each other's changes.
 #include "platform/winapi/registry.h"
 
-#include "platform/winapi/handle_table.h"
-#include "platform/winapi/registry_file.h"
-#include "platform/winapi/registry_store.h"
+#include "platform/winapi/internal/handle_table.h"
+#include "platform/winapi/internal/registry_file.h"
+#include "platform/winapi/internal/registry_store.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "platform/winapi/registry_file.h"
+#include "platform/winapi/internal/registry_file.h"
 
 #include "platform/winapi/registry.h"
 

@@ -1,4 +1,4 @@
-#include "platform/winapi/registry_store.h"
+#include "platform/winapi/internal/registry_store.h"
 
 #include "platform/winapi/error.h"
 

@@ -1,4 +1,4 @@
-#include "platform/winapi/resource_registry.h"
+#include "platform/winapi/internal/resource_registry.h"
 
 #include "platform/winapi/error.h"
 #include "platform/winapi/kernel.h"

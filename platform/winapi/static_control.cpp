@@ -1,4 +1,4 @@
-#include "platform/winapi/static_control.h"
+#include "platform/winapi/internal/static_control.h"
 
 #include "platform/winapi/dialog.h"
 #include "platform/winapi/resources.h"

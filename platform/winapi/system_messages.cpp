@@ -1,4 +1,4 @@
-#include "platform/winapi/system_messages.h"
+#include "platform/winapi/internal/system_messages.h"
 
 #include "platform/winapi/error.h"
 

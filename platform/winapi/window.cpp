@@ -1,8 +1,8 @@
 // Window classes and windows as model objects: creation and destruction with
 // their messages, window data, texts, focus, enabled and visible state.
 #include "platform/desktop/desktop.h"
-#include "platform/winapi/handle_table.h"
-#include "platform/winapi/kuser_internal.h"
+#include "platform/winapi/internal/handle_table.h"
+#include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "platform/winapi/bmp_decoder.h"
-#include "platform/winapi/ico_decoder.h"
+#include "platform/winapi/internal/bmp_decoder.h"
+#include "platform/winapi/internal/ico_decoder.h"
 
 #include "bmp_builder.h"
 

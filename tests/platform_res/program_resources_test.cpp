@@ -1,7 +1,7 @@
 // The program's own resources, as the platform decodes them.
 #include "platform/desktop/headless/headless_desktop.h"
 #include "platform/winapi.h"
-#include "platform/winapi/gdi_objects.h"
+#include "platform/winapi/internal/gdi_objects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/winapi/error.h"
 #include "platform/winapi/gdi.h"
-#include "platform/winapi/gdi_objects.h"
+#include "platform/winapi/internal/gdi_objects.h"
 #include "platform/winapi/kernel.h"
 #include "platform/winapi/resources.h"
 

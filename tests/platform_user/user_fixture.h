@@ -4,7 +4,7 @@
 
 #include "platform/desktop/headless/headless_desktop.h"
 #include "platform/winapi.h"
-#include "platform/winapi/modal_loop.h"
+#include "platform/winapi/internal/modal_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/popup/menu_dump.h"
 
-#include "platform/winapi/gdi_objects.h"
+#include "platform/winapi/internal/gdi_objects.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The store's text form: what is read, what is kept untouched, and what a
 // change writes.
-#include "platform/winapi/registry_file.h"
+#include "platform/winapi/internal/registry_file.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // with a time limit, and checks the error codes, what standard error said,
 // that nothing outside the store changed, and the store's files afterwards.
 #include "platform/winapi/registry.h"
-#include "platform/winapi/registry_file.h"
-#include "platform/winapi/registry_store.h"
+#include "platform/winapi/internal/registry_file.h"
+#include "platform/winapi/internal/registry_store.h"
 
 #include "registry_test_support.h"
 

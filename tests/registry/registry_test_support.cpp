@@ -1,6 +1,6 @@
 #include "registry_test_support.h"
 
-#include "platform/winapi/registry_store.h"
+#include "platform/winapi/internal/registry_store.h"
 
 #include <cstdlib>
 #include <filesystem>

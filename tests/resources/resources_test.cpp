@@ -2,7 +2,7 @@
 // own calls, under their numbers, with their texts, layouts and pictures.
 #include "platform/classlib.h"
 #include "platform/desktop/headless/headless_desktop.h"
-#include "platform/winapi/gdi_objects.h"
+#include "platform/winapi/internal/gdi_objects.h"
 #include "res/resource.h"
 
 #include <gtest/gtest.h>

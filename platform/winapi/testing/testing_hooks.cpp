@@ -1,8 +1,8 @@
 #include "platform/winapi/testing/testing_hooks.h"
 
-#include "platform/winapi/kuser_internal.h"
-#include "platform/winapi/platform_faults.h"
-#include "platform/winapi/registry_store.h"
+#include "platform/winapi/internal/kuser.h"
+#include "platform/winapi/internal/platform_faults.h"
+#include "platform/winapi/internal/registry_store.h"
 
 void KTestingResetPlatform() {
     KResetUserState();

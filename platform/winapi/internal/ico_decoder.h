@@ -6,7 +6,7 @@
 // image is left undecoded (empty) and the file still accepted.
 #pragma once
 
-#include "platform/winapi/gdi_objects.h"
+#include "platform/winapi/internal/gdi_objects.h"
 
 #include <cstddef>
 

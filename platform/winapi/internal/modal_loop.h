@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/desktop/desktop.h"
+#include "platform/winapi/modal_state.h"
 #include "platform/winapi/types.h"
 
 #include <functional>
@@ -16,9 +17,6 @@
 // (as IsDialogMessage does) and it is neither translated nor dispatched.
 bool KRunModalLoop(const std::function<bool()>& done,
                    const std::function<bool(MSG&)>& filter = nullptr);
-
-// How many nested modal loops are running right now; 0 in the program's own loop.
-int KModalLoopDepth();
 
 // A fresh token for a modal thing about to be shown through the desktop.
 KDesktopToken KNewDesktopToken();

@@ -9,7 +9,7 @@
 // beyond 16384 pixels, planes other than 1, compression.
 #pragma once
 
-#include "platform/winapi/gdi_objects.h"
+#include "platform/winapi/internal/gdi_objects.h"
 
 #include <cstddef>
 

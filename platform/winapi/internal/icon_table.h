@@ -2,7 +2,7 @@
 // request always gives the same handle, which lives until the process ends.
 #pragma once
 
-#include "platform/winapi/gdi_objects.h"
+#include "platform/winapi/internal/gdi_objects.h"
 #include "platform/winapi/resource_table.h"
 
 #include <memory>

@@ -32,7 +32,7 @@
 // refused and nothing is left beside.
 #pragma once
 
-#include "platform/winapi/registry_file.h"
+#include "platform/winapi/internal/registry_file.h"
 #include "platform/winapi/types.h"
 
 #include <chrono>
