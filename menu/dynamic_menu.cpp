@@ -17,9 +17,6 @@
 #include "menu/dynamic_menu.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -129,72 +126,140 @@ std::string CDynamicMenu::ToUpperCopy(std::string str) {
 }
 
 bool CDynamicMenu::LoadFromFile(const char* pszPath) {
+    return LoadFromFile(pszPath, nullptr);
+}
+
+bool CDynamicMenu::LoadFromFile(const char* pszPath, CMenuReadObserver* pObserver) {
     Clear();
     if (!pszPath)
         return false;
-    // A directory "opens" as a stream and then fails its first read; it is no
-    // file to read, so it counts as one that cannot be opened.
-    std::error_code ec;
-    if (std::filesystem::is_directory(pszPath, ec))
+    CMenuLineReader reader;
+    if (!reader.Open(pszPath)) {
+        if (pObserver)
+            pObserver->OnOpenFailed(reader.OpenFailure(), reader.Error());
         return false;
-    std::ifstream in(pszPath, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return false;
-    LoadFromStream(in);
+    }
+    m_pObserver = pObserver;
+    Load(reader);
+    if (pObserver && reader.ReadFailed())
+        pObserver->OnReadFailed(reader.LineNumber(), reader.Error());
+    m_pObserver = nullptr;
     return true;
 }
 
 void CDynamicMenu::LoadFromStream(std::istream& in) {
+    CMenuLineReader reader(in);
+    Load(reader);
+}
+
+void CDynamicMenu::Load(CMenuLineReader& reader) {
     Clear();
     m_nDepth = 0;
     m_nFlattened = 0;
     // Whatever ParseElement returns, the loop goes on: a stray END_BRANCH at
     // the top is thereby passed over.
-    while (in.good())
-        ParseElement(&m_Root, in);
+    while (reader.More())
+        ParseElement(&m_Root, reader);
+}
+
+MenuElement CDynamicMenu::ElementOf(std::string_view line) {
+    if (Contains(line, kComment1) || Contains(line, kComment2))
+        return MenuElement::Comment;
+    if (Contains(line, kSeparator))
+        return MenuElement::Separator;
+    if (Contains(line, kBeginBranch))
+        return MenuElement::BeginBranch;
+    if (Contains(line, kEndBranch))
+        return MenuElement::EndBranch;
+    if (Contains(line, kItem))
+        return MenuElement::Item;
+    return MenuElement::None;
 }
 
 int CDynamicMenu::ParseElement(CMenuBranch* pParent, std::istream& in) {
-    if (!pParent || !ReadLine(in))
+    CMenuLineReader reader(in);
+    return ParseElement(pParent, reader);
+}
+
+int CDynamicMenu::ParseElement(CMenuBranch* pParent, CMenuLineReader& reader) {
+    if (!pParent)
         return 0;
-    std::string_view line = Line();
-    if (Contains(line, kComment1) || Contains(line, kComment2))
+    if (!ReadLine(reader)) {
+        CloseFlattenedAtEnd();
+        if (m_pObserver && m_nDepth > 0)
+            m_pObserver->OnBranchClosed(0);
+        return 0;
+    }
+    std::string_view line = reader.Line();
+    MenuElement element = ElementOf(line);
+    if (m_pObserver)
+        m_pObserver->OnElementLine(reader.LineNumber(), line, element);
+    switch (element) {
+    case MenuElement::Comment:
+    case MenuElement::None:
         return 1;
-    if (Contains(line, kSeparator)) {
+    case MenuElement::Separator: {
         auto pNode = std::make_unique<CMenuNode>();
         pNode->m_nKind = NODE_SEPARATOR;
         Append(pParent, std::move(pNode));
         return 1;
     }
-    if (Contains(line, kBeginBranch))
-        return ParseBranch(pParent, in);
-    if (Contains(line, kEndBranch)) {
+    case MenuElement::BeginBranch:
+        return ParseBranch(pParent, reader);
+    case MenuElement::EndBranch:
         if (m_nFlattened > 0) {
             --m_nFlattened;
+            if (m_pObserver)
+                m_pObserver->OnBranchClosed(reader.LineNumber());
             return 1;
         }
+        if (m_pObserver) {
+            if (m_nDepth > 0)
+                m_pObserver->OnBranchClosed(reader.LineNumber());
+            else
+                m_pObserver->OnStrayEndBranch(reader.LineNumber());
+        }
         return 0;
+    case MenuElement::Item:
+        return ParseItem(pParent, reader);
     }
-    if (Contains(line, kItem))
-        return ParseItem(pParent, in);
     return 1;
+}
+
+// At the end of the file every level flattened into the deepest branch ends;
+// they are the innermost, so they end before it.
+void CDynamicMenu::CloseFlattenedAtEnd() {
+    if (m_pObserver) {
+        for (int i = 0; i < m_nFlattened; ++i)
+            m_pObserver->OnBranchClosed(0);
+    }
+    m_nFlattened = 0;
 }
 
 // Called with the BEGIN_BRANCH line read. The branch joins its parent once
 // its children are read, which keeps the order of the file among siblings.
-int CDynamicMenu::ParseBranch(CMenuBranch* pParent, std::istream& in) {
-    if (!ReadLine(in))
+int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
+    int nBeginLine = reader.LineNumber();
+    if (!ReadLine(reader))
         return 1;
+    bool bNamed = Contains(reader.Line(), kBranchName);
+    if (m_pObserver)
+        m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), MenuLineUse::BranchName,
+                                    bNamed ? MenuLineValue::BranchName : MenuLineValue::Nothing);
     if (m_nDepth >= MAX_BRANCH_DEPTH) {
         // Too deep: no branch is made, and what it holds lands in pParent.
         ++m_nFlattened;
+        if (m_pObserver)
+            m_pObserver->OnBranchOpened(nBeginLine, nullptr);
         return 1;
     }
     auto pBranch = std::make_unique<CMenuBranch>();
-    if (Contains(Line(), kBranchName))
-        pBranch->SetName(KeywordValue(Line(), kBranchName));
+    if (bNamed)
+        pBranch->SetName(KeywordValue(reader.Line(), kBranchName));
+    if (m_pObserver)
+        m_pObserver->OnBranchOpened(nBeginLine, pBranch.get());
     ++m_nDepth;
-    while (ParseElement(pBranch.get(), in) != 0) {
+    while (ParseElement(pBranch.get(), reader) != 0) {
     }
     --m_nDepth;
     Append(pParent, std::move(pBranch));
@@ -203,17 +268,27 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, std::istream& in) {
 
 // Called with the ITEM line read; its attribute lines are consumed whatever
 // they hold, and one that cannot be read counts as an empty line.
-int CDynamicMenu::ParseItem(CMenuBranch* pParent, std::istream& in) {
-    std::string strName = ItemName(Line());
+int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
+    int nItemLine = reader.LineNumber();
+    std::string strName = ItemName(reader.Line());
     std::string strData = "NONE";
     std::string strFunction = "NONE";
-    ReadLine(in);
-    if (Contains(Line(), kComment)) {
-        strData = KeywordValue(Line(), kComment);
-        ReadLine(in);
+    MenuLineUse use = MenuLineUse::Attribute;
+    bool bRead = ReadLine(reader);
+    if (Contains(reader.Line(), kComment)) {
+        strData = KeywordValue(reader.Line(), kComment);
+        if (m_pObserver)
+            m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
+                                        MenuLineValue::Data);
+        use = MenuLineUse::Function;
+        bRead = ReadLine(reader);
     }
-    if (Contains(Line(), kFunction))
-        strFunction = ToUpperCopy(KeywordValue(Line(), kFunction));
+    bool bFunction = Contains(reader.Line(), kFunction);
+    if (bFunction)
+        strFunction = ToUpperCopy(KeywordValue(reader.Line(), kFunction));
+    if (m_pObserver && bRead)
+        m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
+                                    bFunction ? MenuLineValue::Function : MenuLineValue::Nothing);
 
     ++m_nNextIndex;
     auto pNode = std::make_unique<CMenuNode>();
@@ -221,36 +296,16 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, std::istream& in) {
     pNode->SetData(std::move(strData));
     pNode->m_nIndex = m_nNextIndex;
     pNode->SetFunction(std::move(strFunction));
+    if (m_pObserver)
+        m_pObserver->OnItem(nItemLine, *pNode);
     Append(pParent, std::move(pNode));
     return 1;
 }
 
-// Reads the bytes up to the next LF into m_szLine, without the LF and without
-// one CR in front of it (or in front of the end of the file). A longer line
-// keeps its first MAX_LINE_LENGTH bytes; the rest is passed over without
-// being held, however long it is. False, with Line() empty, when no line
-// could be read.
-bool CDynamicMenu::ReadLine(std::istream& in) {
-    m_nLineLength = 0;
-    in.getline(m_szLine, sizeof m_szLine);
-    std::streamsize nRead = in.gcount();
-    if (nRead == 0 || in.bad())
+bool CDynamicMenu::ReadLine(CMenuLineReader& reader) {
+    if (!reader.ReadLine())
         return false;
-    size_t nLength;
-    bool bCut = false;
-    if (in.fail()) {
-        // The buffer filled before an LF came: the line goes on.
-        in.clear(in.rdstate() & ~std::ios::failbit);
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        nLength = sizeof m_szLine - 1;
-        bCut = true;
-    } else if (in.eof()) {
-        nLength = static_cast<size_t>(nRead);
-    } else {
-        nLength = static_cast<size_t>(nRead) - 1;
-    }
-    if (!bCut && nLength > 0 && m_szLine[nLength - 1] == '\r')
-        --nLength;
-    m_nLineLength = std::min(nLength, static_cast<size_t>(MAX_LINE_LENGTH));
+    if (m_pObserver)
+        m_pObserver->OnLine(reader.LineNumber(), reader.Line(), reader.LineCut());
     return true;
 }

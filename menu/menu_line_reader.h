@@ -1,0 +1,90 @@
+// The lines of a menu definition file, one at a time: from a file read in
+// large blocks through a bounded buffer, or from a stream.
+//
+// A line is the run of bytes up to the next LF; the LF goes, and so does one
+// CR right in front of it (or in front of the end of the input). A line keeps
+// at most MAX_LINE_LENGTH bytes; the rest of a longer one is passed over
+// without being held, however long it is. The input's last bytes make a line
+// even without an LF.
+//
+// Only a regular file is read, and only as far as the size it had when it was
+// opened, so that neither a FIFO or a device nor a file that keeps growing can
+// hold the reader up. This is the one file of the menu tree that speaks to the
+// system directly: the standard library cannot open a file without blocking
+// nor tell a regular file from a FIFO once it is open.
+#pragma once
+
+#include "menu/menu_read_observer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string_view>
+
+class CMenuLineReader {
+public:
+    static constexpr size_t MAX_LINE_LENGTH = 1023;
+    static constexpr size_t DEFAULT_BLOCK_SIZE = 64 * 1024;
+    // Room for the longest kept line, a CR and one byte that tells an
+    // over-long line apart.
+    static constexpr size_t MIN_BLOCK_SIZE = MAX_LINE_LENGTH + 2;
+
+    // For a file opened later with Open; nBlockSize is raised to MIN_BLOCK_SIZE.
+    explicit CMenuLineReader(size_t nBlockSize = DEFAULT_BLOCK_SIZE);
+    // For the lines of a stream, read up to each LF as they are asked for.
+    explicit CMenuLineReader(std::istream& in);
+    ~CMenuLineReader();
+    CMenuLineReader(const CMenuLineReader&) = delete;
+    CMenuLineReader& operator=(const CMenuLineReader&) = delete;
+
+    // Opens a regular file for reading without blocking; false, with
+    // OpenFailure() and Error() telling why, for anything else.
+    bool Open(const char* pszPath);
+    MenuOpenFailure OpenFailure() const { return m_failure; }
+    // The errno of a failed open or read; 0 when there was none.
+    int Error() const { return m_nErrno; }
+
+    // The next line; false, with Line() empty, when no line could be read.
+    bool ReadLine();
+    // Valid until the next ReadLine.
+    std::string_view Line() const { return {m_pLine, m_nLineLength}; }
+    // The line was longer than what is kept.
+    bool LineCut() const { return m_bLineCut; }
+    // Lines read so far; the number of the current line.
+    int LineNumber() const { return m_nLineNumber; }
+    // False once no more lines can come: for a stream, as soon as it is no
+    // longer good; for a file, once ReadLine has found nothing more.
+    bool More() const;
+    // A read failed; the line it cut short was not handed out.
+    bool ReadFailed() const { return m_bReadFailed; }
+
+private:
+    bool ReadStreamLine();
+    bool Take(const char* pBegin, size_t nLength);
+    bool TakeLong();
+    void Refill();
+
+    std::istream* m_pStream = nullptr;
+    int m_fd = -1;
+    size_t m_nBlockSize;
+    std::unique_ptr<char[]> m_pBuffer;
+    size_t m_nCapacity = 0;
+    size_t m_nBegin = 0; // unread bytes are [m_nBegin, m_nEnd)
+    size_t m_nEnd = 0;
+    // Bytes still to read of the size the file had when it was opened.
+    std::uint64_t m_nRemaining = 0;
+    bool m_bInputEnded = false;
+    bool m_bExhausted = false;
+    bool m_bReadFailed = false;
+    MenuOpenFailure m_failure = MenuOpenFailure::Other;
+    int m_nErrno = 0;
+
+    const char* m_pLine = m_szLine;
+    size_t m_nLineLength = 0;
+    bool m_bLineCut = false;
+    int m_nLineNumber = 0;
+    // A stream's lines, and the kept part of a file's over-long line, which
+    // outlives the blocks it came in.
+    char m_szLine[MAX_LINE_LENGTH + 3] = {};
+};
