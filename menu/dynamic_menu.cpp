@@ -17,6 +17,7 @@
 #include "menu/dynamic_menu.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr std::string_view kComment1 = "//";
-constexpr std::string_view kComment2 = "#";
 constexpr std::string_view kSeparator = "SEPARATOR";
 constexpr std::string_view kBeginBranch = "BEGIN_BRANCH";
 constexpr std::string_view kEndBranch = "END_BRANCH";
@@ -33,14 +33,11 @@ constexpr std::string_view kBranchName = "BRANCH_NAME";
 constexpr std::string_view kComment = "COMMENT";
 constexpr std::string_view kFunction = "FUNCTION";
 
-bool Contains(std::string_view line, std::string_view keyword) {
-    return line.find(keyword) != std::string_view::npos;
-}
-
-// The keyword's first occurrence is skipped with exactly one more byte, which
-// is normally the space. A keyword with nothing or one byte behind it gives "".
-std::string KeywordValue(std::string_view line, std::string_view keyword) {
-    size_t start = line.find(keyword) + keyword.size() + 1;
+// The keyword, found at nAt (its first occurrence), is skipped with exactly
+// one more byte, which is normally the space. A keyword with nothing or one
+// byte behind it gives "".
+std::string ValueAt(std::string_view line, size_t nAt, std::string_view keyword) {
+    size_t start = nAt + keyword.size() + 1;
     if (start >= line.size())
         return {};
     return std::string(line.substr(start));
@@ -162,16 +159,42 @@ void CDynamicMenu::Load(CMenuLineReader& reader) {
         ParseElement(&m_Root, reader);
 }
 
+// One pass over the line notes each keyword that starts anywhere in it; the
+// table's order then decides, so the result is that of testing the keywords
+// one after the other. A comment mark decides at once: it comes first. Most
+// bytes start nothing, and one look into kStarts passes over them.
 MenuElement CDynamicMenu::ElementOf(std::string_view line) {
-    if (Contains(line, kComment1) || Contains(line, kComment2))
-        return MenuElement::Comment;
-    if (Contains(line, kSeparator))
+    enum : unsigned { kFoundSeparator = 1, kFoundBegin = 2, kFoundEnd = 4, kFoundItem = 8 };
+    static constexpr auto kStarts = [] {
+        std::array<bool, 256> starts{};
+        for (char c : {'#', '/', 'S', 'B', 'E', 'I'})
+            starts[static_cast<unsigned char>(c)] = true;
+        return starts;
+    }();
+    unsigned nFound = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (!kStarts[static_cast<unsigned char>(c)])
+            continue;
+        std::string_view rest = line.substr(i);
+        if (c == '#' || rest.starts_with(kComment1))
+            return MenuElement::Comment;
+        if (rest.starts_with(kSeparator))
+            nFound |= kFoundSeparator;
+        else if (rest.starts_with(kBeginBranch))
+            nFound |= kFoundBegin;
+        else if (rest.starts_with(kEndBranch))
+            nFound |= kFoundEnd;
+        else if (rest.starts_with(kItem))
+            nFound |= kFoundItem;
+    }
+    if (nFound & kFoundSeparator)
         return MenuElement::Separator;
-    if (Contains(line, kBeginBranch))
+    if (nFound & kFoundBegin)
         return MenuElement::BeginBranch;
-    if (Contains(line, kEndBranch))
+    if (nFound & kFoundEnd)
         return MenuElement::EndBranch;
-    if (Contains(line, kItem))
+    if (nFound & kFoundItem)
         return MenuElement::Item;
     return MenuElement::None;
 }
@@ -242,7 +265,8 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
     int nBeginLine = reader.LineNumber();
     if (!ReadLine(reader))
         return 1;
-    bool bNamed = Contains(reader.Line(), kBranchName);
+    size_t nAt = reader.Line().find(kBranchName);
+    bool bNamed = nAt != std::string_view::npos;
     if (m_pObserver)
         m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), MenuLineUse::BranchName,
                                     bNamed ? MenuLineValue::BranchName : MenuLineValue::Nothing);
@@ -254,8 +278,11 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
         return 1;
     }
     auto pBranch = std::make_unique<CMenuBranch>();
+    // The allocator's smallest piece holds three children as well as one, and
+    // most submenus are small: the list then grows once instead of twice.
+    pBranch->m_Children.reserve(3);
     if (bNamed)
-        pBranch->SetName(KeywordValue(reader.Line(), kBranchName));
+        pBranch->SetName(ValueAt(reader.Line(), nAt, kBranchName));
     if (m_pObserver)
         m_pObserver->OnBranchOpened(nBeginLine, pBranch.get());
     ++m_nDepth;
@@ -270,32 +297,31 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
 // they hold, and one that cannot be read counts as an empty line.
 int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
     int nItemLine = reader.LineNumber();
-    std::string strName = ItemName(reader.Line());
-    std::string strData = "NONE";
-    std::string strFunction = "NONE";
+    // The node is filled as its lines come, so that each value is copied out
+    // of its line once; its data and function word stay "NONE" unless given.
+    auto pNode = std::make_unique<CMenuNode>();
+    pNode->SetName(ItemName(reader.Line()));
     MenuLineUse use = MenuLineUse::Attribute;
     bool bRead = ReadLine(reader);
-    if (Contains(reader.Line(), kComment)) {
-        strData = KeywordValue(reader.Line(), kComment);
+    size_t nAt = reader.Line().find(kComment);
+    if (nAt != std::string_view::npos) {
+        pNode->SetData(ValueAt(reader.Line(), nAt, kComment));
         if (m_pObserver)
             m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
                                         MenuLineValue::Data);
         use = MenuLineUse::Function;
         bRead = ReadLine(reader);
     }
-    bool bFunction = Contains(reader.Line(), kFunction);
+    nAt = reader.Line().find(kFunction);
+    bool bFunction = nAt != std::string_view::npos;
     if (bFunction)
-        strFunction = ToUpperCopy(KeywordValue(reader.Line(), kFunction));
+        pNode->SetFunction(ToUpperCopy(ValueAt(reader.Line(), nAt, kFunction)));
     if (m_pObserver && bRead)
         m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
                                     bFunction ? MenuLineValue::Function : MenuLineValue::Nothing);
 
     ++m_nNextIndex;
-    auto pNode = std::make_unique<CMenuNode>();
-    pNode->SetName(std::move(strName));
-    pNode->SetData(std::move(strData));
     pNode->m_nIndex = m_nNextIndex;
-    pNode->SetFunction(std::move(strFunction));
     if (m_pObserver)
         m_pObserver->OnItem(nItemLine, *pNode);
     Append(pParent, std::move(pNode));

@@ -1,23 +1,30 @@
 #include "menu/menu_branch.h"
 
 CMenuBranch::~CMenuBranch() {
-    Clear();
+    if (!m_Children.empty())
+        Clear();
 }
 
-// Works through a list of pending nodes instead of recursing, so that a tree
-// of any depth is released without running out of stack.
 void CMenuBranch::Clear() {
-    std::vector<CMenuNode*> pending(m_Children.rbegin(), m_Children.rend());
-    m_Children.clear();
-    while (!pending.empty()) {
-        CMenuNode* pNode = pending.back();
-        pending.pop_back();
-        if (auto* pBranch = dynamic_cast<CMenuBranch*>(pNode)) {
-            pending.insert(pending.end(), pBranch->m_Children.rbegin(), pBranch->m_Children.rend());
-            pBranch->m_Children.clear();
-        } else if (pNode) {
-            pNode->Clear();
+    std::vector<CMenuBranch*> open{this};
+    while (!open.empty()) {
+        CMenuBranch* pBranch = open.back();
+        if (pBranch->m_Children.empty()) {
+            open.pop_back();
+            if (pBranch != this)
+                delete pBranch;
+            continue;
         }
+        CMenuNode* pNode = pBranch->m_Children.back();
+        pBranch->m_Children.pop_back();
+        if (pNode && pNode->m_nKind == NODE_BRANCH) {
+            if (auto* pSub = dynamic_cast<CMenuBranch*>(pNode)) {
+                open.push_back(pSub);
+                continue;
+            }
+        }
+        if (pNode)
+            pNode->Clear();
         delete pNode;
     }
 }

@@ -31,9 +31,9 @@ MenuOpenFailure FailureOf(int nErrno) {
 } // namespace
 
 CMenuLineReader::CMenuLineReader(size_t nBlockSize)
-    : m_nBlockSize(std::max(nBlockSize, MIN_BLOCK_SIZE)) {}
+    : m_nCapacity(std::clamp(nBlockSize, MIN_BLOCK_SIZE, DEFAULT_BLOCK_SIZE)) {}
 
-CMenuLineReader::CMenuLineReader(std::istream& in) : m_pStream(&in), m_nBlockSize(0) {}
+CMenuLineReader::CMenuLineReader(std::istream& in) : m_pStream(&in), m_nCapacity(0) {}
 
 CMenuLineReader::~CMenuLineReader() {
     if (m_fd >= 0)
@@ -68,11 +68,6 @@ bool CMenuLineReader::Open(const char* pszPath) {
         fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
     m_fd = fd;
     m_nRemaining = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    // A small file gets a buffer of its own size and is read in one go.
-    m_nCapacity =
-        m_nRemaining < m_nBlockSize ? static_cast<size_t>(m_nRemaining) + 1 : m_nBlockSize;
-    m_nCapacity = std::max(m_nCapacity, MIN_BLOCK_SIZE);
-    m_pBuffer = std::make_unique_for_overwrite<char[]>(m_nCapacity);
     m_bInputEnded = m_nRemaining == 0;
     return true;
 }
@@ -92,7 +87,7 @@ bool CMenuLineReader::ReadLine() {
     if (m_fd < 0 || m_bExhausted)
         return false;
     for (;;) {
-        const char* pBegin = m_pBuffer.get() + m_nBegin;
+        const char* pBegin = m_block + m_nBegin;
         size_t nAvail = m_nEnd - m_nBegin;
         if (const void* pLf = std::memchr(pBegin, '\n', nAvail)) {
             size_t nLength = static_cast<size_t>(static_cast<const char*>(pLf) - pBegin);
@@ -129,12 +124,12 @@ bool CMenuLineReader::Take(const char* pBegin, size_t nLength) {
 // The head goes to m_szLine, since the blocks that follow overwrite the
 // buffer; the rest is passed over block by block, up to its LF or the end.
 bool CMenuLineReader::TakeLong() {
-    std::memcpy(m_szLine, m_pBuffer.get() + m_nBegin, MAX_LINE_LENGTH);
+    std::memcpy(m_szLine, m_block + m_nBegin, MAX_LINE_LENGTH);
     m_nBegin += MAX_LINE_LENGTH;
     size_t nRest = 0;
     char cLast = m_szLine[MAX_LINE_LENGTH - 1];
     for (;;) {
-        const char* pBegin = m_pBuffer.get() + m_nBegin;
+        const char* pBegin = m_block + m_nBegin;
         size_t nAvail = m_nEnd - m_nBegin;
         if (const void* pLf = std::memchr(pBegin, '\n', nAvail)) {
             size_t nLength = static_cast<size_t>(static_cast<const char*>(pLf) - pBegin);
@@ -170,7 +165,7 @@ bool CMenuLineReader::TakeLong() {
 void CMenuLineReader::Refill() {
     size_t nAvail = m_nEnd - m_nBegin;
     if (m_nBegin > 0) {
-        std::memmove(m_pBuffer.get(), m_pBuffer.get() + m_nBegin, nAvail);
+        std::memmove(m_block, m_block + m_nBegin, nAvail);
         m_nBegin = 0;
         m_nEnd = nAvail;
     }
@@ -179,7 +174,7 @@ void CMenuLineReader::Refill() {
         nWant = static_cast<size_t>(m_nRemaining);
     ssize_t nRead;
     do {
-        nRead = read(m_fd, m_pBuffer.get() + m_nEnd, nWant);
+        nRead = read(m_fd, m_block + m_nEnd, nWant);
     } while (nRead < 0 && errno == EINTR);
     if (nRead < 0) {
         m_nErrno = errno;

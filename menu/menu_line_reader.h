@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
-#include <memory>
 #include <string_view>
 
 class CMenuLineReader {
@@ -30,7 +29,8 @@ public:
     // over-long line apart.
     static constexpr size_t MIN_BLOCK_SIZE = MAX_LINE_LENGTH + 2;
 
-    // For a file opened later with Open; nBlockSize is raised to MIN_BLOCK_SIZE.
+    // For a file opened later with Open, read nBlockSize bytes at a time
+    // (kept between MIN_BLOCK_SIZE and DEFAULT_BLOCK_SIZE).
     explicit CMenuLineReader(size_t nBlockSize = DEFAULT_BLOCK_SIZE);
     // For the lines of a stream, read up to each LF as they are asked for.
     explicit CMenuLineReader(std::istream& in);
@@ -67,9 +67,7 @@ private:
 
     std::istream* m_pStream = nullptr;
     int m_fd = -1;
-    size_t m_nBlockSize;
-    std::unique_ptr<char[]> m_pBuffer;
-    size_t m_nCapacity = 0;
+    size_t m_nCapacity;
     size_t m_nBegin = 0; // unread bytes are [m_nBegin, m_nEnd)
     size_t m_nEnd = 0;
     // Bytes still to read of the size the file had when it was opened.
@@ -87,4 +85,8 @@ private:
     // A stream's lines, and the kept part of a file's over-long line, which
     // outlives the blocks it came in.
     char m_szLine[MAX_LINE_LENGTH + 3] = {};
+    // The blocks live in the reader itself, on its caller's stack: a load
+    // that follows the release of a large tree would otherwise pay for the
+    // allocator gathering up all of that tree's small pieces.
+    char m_block[DEFAULT_BLOCK_SIZE];
 };
