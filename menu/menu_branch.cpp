@@ -5,6 +5,13 @@ CMenuBranch::~CMenuBranch() {
         Clear();
 }
 
+// Empties the children lists in place, last child first, keeping only a stack
+// of the branches being emptied: a tree of any depth is released without
+// running out of call stack, and without first gathering every node into one
+// list, whose release after that of many small nodes costs the allocator more
+// than the nodes themselves. Only a node of kind NODE_BRANCH is looked at as a
+// branch; any other node's own destructor releases what it owns. This branch
+// keeps the room of its list for the next load.
 void CMenuBranch::Clear() {
     std::vector<CMenuBranch*> open{this};
     while (!open.empty()) {
