@@ -287,9 +287,10 @@ void CMenuChecker::CheckPassedOver(int nLine, std::string_view line) {
             return;
         }
     }
+    std::string suggestion = Suggestion(line);
     Add(nLine, "no-keyword",
-        "this line holds no keyword and is passed over" + Suggestion(line) +
-            "; start a note with '//'");
+        "this line holds no keyword and is passed over" +
+            (suggestion.empty() ? std::string("; start a note with '//'") : suggestion));
 }
 
 void CMenuChecker::OnConsumedLine(int nLine, std::string_view line, MenuLineUse use,
