@@ -235,6 +235,30 @@ TEST(MenuChecker, WellWrittenFilesGiveNoFinding) {
     }
 }
 
+// The README shows a broken file and what the checker prints for it; each
+// line of the file there ends with CR LF, as the format asks.
+TEST(MenuChecker, TheReadmeExampleIsWhatItPrints) {
+    std::string readme = ReadAll(SourceFile("README.md"));
+    size_t nAt = readme.find("### Checking a file");
+    ASSERT_NE(nAt, std::string::npos);
+    std::vector<std::string> blocks;
+    for (int i = 0; i < 2; ++i) {
+        size_t nBegin = readme.find("```\n", nAt);
+        size_t nEnd = readme.find("```\n", nBegin + 4);
+        ASSERT_NE(nEnd, std::string::npos);
+        blocks.push_back(readme.substr(nBegin + 4, nEnd - nBegin - 4));
+        nAt = nEnd + 4;
+    }
+    std::string file;
+    for (char c : blocks[0])
+        file += c == '\n' ? "\r\n"s : std::string(1, c);
+    TempFile temp(file);
+    CMenuChecker checker;
+    CDynamicMenu menu;
+    checker.Check(temp.Path(), menu);
+    EXPECT_EQ(checker.Report("broken.dat"), blocks[1]);
+}
+
 TEST(MenuCheckTool, PrintsFindingsAndASummary) {
     TempFile file("ITEM a\r\nITEM b\r\n");
     RunResult r = RunCheck(Quote(file.Path()));

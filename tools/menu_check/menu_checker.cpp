@@ -478,8 +478,9 @@ void CMenuChecker::CheckFunctionWord(const CMenuNode& item) {
             size_t nEdits = EditDistance(trimmed, nearest);
             bool bGuess = nEdits <= 3 && nEdits * 2 < trimmed.size();
             message = Quoted(word) + " is no function word, so the item does nothing; " +
-                      (bGuess ? "did you mean " + std::string(nearest) + "? " : std::string()) +
-                      "write one of " + std::string(kFunctionWordList);
+                      (bGuess ? "did you mean " + std::string(nearest) + "? The words are "
+                              : std::string("write one of ")) +
+                      std::string(kFunctionWordList);
         }
     }
     Add(m_nFunctionLine, "function-word", std::move(message));
