@@ -52,6 +52,13 @@ std::string ItemName(std::string_view line) {
     return std::string(line.substr(space + 1));
 }
 
+void UpperInPlace(std::string& str) {
+    for (char& c : str) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
 // The parent owns the node only once it is listed; until then the caller's
 // pointer releases it should the list fail to grow.
 void Append(CMenuBranch* pParent, std::unique_ptr<CMenuNode> pNode) {
@@ -115,10 +122,7 @@ std::string CDynamicMenu::GetItemFunction(int nIndex) {
 }
 
 std::string CDynamicMenu::ToUpperCopy(std::string str) {
-    for (char& c : str) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    UpperInPlace(str);
     return str;
 }
 
@@ -314,8 +318,11 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
     }
     nAt = reader.Line().find(kFunction);
     bool bFunction = nAt != std::string_view::npos;
-    if (bFunction)
-        pNode->SetFunction(ToUpperCopy(ValueAt(reader.Line(), nAt, kFunction)));
+    if (bFunction) {
+        std::string strFunction = ValueAt(reader.Line(), nAt, kFunction);
+        UpperInPlace(strFunction); // as ToUpperCopy, without copying the word again
+        pNode->SetFunction(std::move(strFunction));
+    }
     if (m_pObserver && bRead)
         m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
                                     bFunction ? MenuLineValue::Function : MenuLineValue::Nothing);

@@ -68,6 +68,11 @@ bool CMenuLineReader::Open(const char* pszPath) {
         fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
     m_fd = fd;
     m_nRemaining = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // A small file gets a buffer of its own size and is read in one go.
+    if (m_nRemaining < m_nCapacity)
+        m_nCapacity = std::max(static_cast<size_t>(m_nRemaining) + 1, MIN_BLOCK_SIZE);
+    m_pBuffer.reset(new char[m_nCapacity]);
+    m_pBlock = m_pBuffer.get();
     m_bInputEnded = m_nRemaining == 0;
     return true;
 }
@@ -78,7 +83,7 @@ bool CMenuLineReader::More() const {
     return m_fd >= 0 && !m_bExhausted;
 }
 
-bool CMenuLineReader::ReadLine() {
+bool CMenuLineReader::ReadLineSlowly() {
     m_pLine = m_szLine;
     m_nLineLength = 0;
     m_bLineCut = false;
@@ -87,7 +92,7 @@ bool CMenuLineReader::ReadLine() {
     if (m_fd < 0 || m_bExhausted)
         return false;
     for (;;) {
-        const char* pBegin = m_block + m_nBegin;
+        const char* pBegin = m_pBlock + m_nBegin;
         size_t nAvail = m_nEnd - m_nBegin;
         if (const void* pLf = std::memchr(pBegin, '\n', nAvail)) {
             size_t nLength = static_cast<size_t>(static_cast<const char*>(pLf) - pBegin);
@@ -111,25 +116,15 @@ bool CMenuLineReader::ReadLine() {
     }
 }
 
-bool CMenuLineReader::Take(const char* pBegin, size_t nLength) {
-    ++m_nLineNumber;
-    if (nLength > 0 && pBegin[nLength - 1] == '\r')
-        --nLength;
-    m_bLineCut = nLength > MAX_LINE_LENGTH;
-    m_pLine = pBegin;
-    m_nLineLength = std::min(nLength, MAX_LINE_LENGTH);
-    return true;
-}
-
 // The head goes to m_szLine, since the blocks that follow overwrite the
 // buffer; the rest is passed over block by block, up to its LF or the end.
 bool CMenuLineReader::TakeLong() {
-    std::memcpy(m_szLine, m_block + m_nBegin, MAX_LINE_LENGTH);
+    std::memcpy(m_szLine, m_pBlock + m_nBegin, MAX_LINE_LENGTH);
     m_nBegin += MAX_LINE_LENGTH;
     size_t nRest = 0;
     char cLast = m_szLine[MAX_LINE_LENGTH - 1];
     for (;;) {
-        const char* pBegin = m_block + m_nBegin;
+        const char* pBegin = m_pBlock + m_nBegin;
         size_t nAvail = m_nEnd - m_nBegin;
         if (const void* pLf = std::memchr(pBegin, '\n', nAvail)) {
             size_t nLength = static_cast<size_t>(static_cast<const char*>(pLf) - pBegin);
@@ -165,7 +160,7 @@ bool CMenuLineReader::TakeLong() {
 void CMenuLineReader::Refill() {
     size_t nAvail = m_nEnd - m_nBegin;
     if (m_nBegin > 0) {
-        std::memmove(m_block, m_block + m_nBegin, nAvail);
+        std::memmove(m_pBlock, m_pBlock + m_nBegin, nAvail);
         m_nBegin = 0;
         m_nEnd = nAvail;
     }
@@ -174,7 +169,7 @@ void CMenuLineReader::Refill() {
         nWant = static_cast<size_t>(m_nRemaining);
     ssize_t nRead;
     do {
-        nRead = read(m_fd, m_block + m_nEnd, nWant);
+        nRead = read(m_fd, m_pBlock + m_nEnd, nWant);
     } while (nRead < 0 && errno == EINTR);
     if (nRead < 0) {
         m_nErrno = errno;

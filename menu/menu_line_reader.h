@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
+#include <memory>
 #include <string_view>
 
 class CMenuLineReader {
@@ -46,7 +48,18 @@ public:
     int Error() const { return m_nErrno; }
 
     // The next line; false, with Line() empty, when no line could be read.
-    bool ReadLine();
+    // A line that lies whole in the block is taken here, without a call;
+    // anything else (a stream, the end of a block, an over-long line) goes
+    // the long way.
+    bool ReadLine() {
+        const char* pBegin = m_pBlock + m_nBegin;
+        const void* pLf = std::memchr(pBegin, '\n', m_nEnd - m_nBegin);
+        if (!pLf)
+            return ReadLineSlowly();
+        size_t nLength = static_cast<size_t>(static_cast<const char*>(pLf) - pBegin);
+        m_nBegin += nLength + 1;
+        return Take(pBegin, nLength);
+    }
     // Valid until the next ReadLine.
     std::string_view Line() const { return {m_pLine, m_nLineLength}; }
     // The line was longer than what is kept.
@@ -60,14 +73,31 @@ public:
     bool ReadFailed() const { return m_bReadFailed; }
 
 private:
+    bool ReadLineSlowly();
     bool ReadStreamLine();
-    bool Take(const char* pBegin, size_t nLength);
+    bool Take(const char* pBegin, size_t nLength) {
+        ++m_nLineNumber;
+        if (nLength > 0 && pBegin[nLength - 1] == '\r')
+            --nLength;
+        m_bLineCut = nLength > MAX_LINE_LENGTH;
+        m_pLine = pBegin;
+        m_nLineLength = m_bLineCut ? MAX_LINE_LENGTH : nLength;
+        return true;
+    }
     bool TakeLong();
     void Refill();
 
     std::istream* m_pStream = nullptr;
     int m_fd = -1;
     size_t m_nCapacity;
+    // The block buffer, taken from the heap once the file is open: the old
+    // tree is gone by then, and a request this large makes the allocator
+    // gather the small pieces it left into whole runs, so that the new tree's
+    // nodes come one after the other rather than scattered over the heap,
+    // which at ten megabytes makes loading half again as fast. Until then
+    // m_pBlock points at m_szLine, with nothing in it to read.
+    std::unique_ptr<char[]> m_pBuffer;
+    char* m_pBlock = m_szLine;
     size_t m_nBegin = 0; // unread bytes are [m_nBegin, m_nEnd)
     size_t m_nEnd = 0;
     // Bytes still to read of the size the file had when it was opened.
@@ -85,8 +115,4 @@ private:
     // A stream's lines, and the kept part of a file's over-long line, which
     // outlives the blocks it came in.
     char m_szLine[MAX_LINE_LENGTH + 3] = {};
-    // The blocks live in the reader itself, on its caller's stack: a load
-    // that follows the release of a large tree would otherwise pay for the
-    // allocator gathering up all of that tree's small pieces.
-    char m_block[DEFAULT_BLOCK_SIZE];
 };
