@@ -59,6 +59,12 @@ void UpperInPlace(std::string& str) {
     }
 }
 
+// make_unique would value-initialise the node: clear all of it and then run
+// its constructor, which sets every field anyway.
+std::unique_ptr<CMenuNode> NewNode() {
+    return std::unique_ptr<CMenuNode>(new CMenuNode);
+}
+
 // The parent owns the node only once it is listed; until then the caller's
 // pointer releases it should the list fail to grow.
 void Append(CMenuBranch* pParent, std::unique_ptr<CMenuNode> pNode) {
@@ -226,7 +232,7 @@ int CDynamicMenu::ParseElement(CMenuBranch* pParent, CMenuLineReader& reader) {
     case MenuElement::None:
         return 1;
     case MenuElement::Separator: {
-        auto pNode = std::make_unique<CMenuNode>();
+        auto pNode = NewNode();
         pNode->m_nKind = NODE_SEPARATOR;
         Append(pParent, std::move(pNode));
         return 1;
@@ -303,7 +309,7 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
     int nItemLine = reader.LineNumber();
     // The node is filled as its lines come, so that each value is copied out
     // of its line once; its data and function word stay "NONE" unless given.
-    auto pNode = std::make_unique<CMenuNode>();
+    auto pNode = NewNode();
     pNode->SetName(ItemName(reader.Line()));
     MenuLineUse use = MenuLineUse::Attribute;
     bool bRead = ReadLine(reader);
