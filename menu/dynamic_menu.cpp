@@ -36,20 +36,20 @@ constexpr std::string_view kFunction = "FUNCTION";
 // The keyword, found at nAt (its first occurrence), is skipped with exactly
 // one more byte, which is normally the space. A keyword with nothing or one
 // byte behind it gives "".
-std::string ValueAt(std::string_view line, size_t nAt, std::string_view keyword) {
+std::string_view ValueAt(std::string_view line, size_t nAt, std::string_view keyword) {
     size_t start = nAt + keyword.size() + 1;
     if (start >= line.size())
         return {};
-    return std::string(line.substr(start));
+    return line.substr(start);
 }
 
 // Everything after the line's first space, which may stand in front of the
 // keyword; the whole line when there is no space. Tabs do not count.
-std::string ItemName(std::string_view line) {
+std::string_view ItemName(std::string_view line) {
     size_t space = line.find(' ');
     if (space == std::string_view::npos)
-        return std::string(line);
-    return std::string(line.substr(space + 1));
+        return line;
+    return line.substr(space + 1);
 }
 
 void UpperInPlace(std::string& str) {
@@ -292,7 +292,7 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
     // most submenus are small: the list then grows once instead of twice.
     pBranch->m_Children.reserve(3);
     if (bNamed)
-        pBranch->SetName(ValueAt(reader.Line(), nAt, kBranchName));
+        pBranch->m_strName.assign(ValueAt(reader.Line(), nAt, kBranchName));
     if (m_pObserver)
         m_pObserver->OnBranchOpened(nBeginLine, pBranch.get());
     ++m_nDepth;
@@ -307,15 +307,16 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
 // they hold, and one that cannot be read counts as an empty line.
 int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
     int nItemLine = reader.LineNumber();
-    // The node is filled as its lines come, so that each value is copied out
-    // of its line once; its data and function word stay "NONE" unless given.
+    // The node is filled as its lines come, each value copied once, straight
+    // from its line into the node; data and function word stay "NONE" unless
+    // given.
     auto pNode = NewNode();
-    pNode->SetName(ItemName(reader.Line()));
+    pNode->m_strName.assign(ItemName(reader.Line()));
     MenuLineUse use = MenuLineUse::Attribute;
     bool bRead = ReadLine(reader);
     size_t nAt = reader.Line().find(kComment);
     if (nAt != std::string_view::npos) {
-        pNode->SetData(ValueAt(reader.Line(), nAt, kComment));
+        pNode->m_strData.assign(ValueAt(reader.Line(), nAt, kComment));
         if (m_pObserver)
             m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
                                         MenuLineValue::Data);
@@ -325,9 +326,8 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
     nAt = reader.Line().find(kFunction);
     bool bFunction = nAt != std::string_view::npos;
     if (bFunction) {
-        std::string strFunction = ValueAt(reader.Line(), nAt, kFunction);
-        UpperInPlace(strFunction); // as ToUpperCopy, without copying the word again
-        pNode->SetFunction(std::move(strFunction));
+        pNode->m_strFunction.assign(ValueAt(reader.Line(), nAt, kFunction));
+        UpperInPlace(pNode->m_strFunction); // as ToUpperCopy does
     }
     if (m_pObserver && bRead)
         m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
