@@ -17,9 +17,7 @@
 #include "menu/dynamic_menu.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <limits>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,7 +25,6 @@
 namespace {
 
 constexpr std::string_view kComment1 = "//";
-constexpr std::string_view kComment2 = "#";
 constexpr std::string_view kSeparator = "SEPARATOR";
 constexpr std::string_view kBeginBranch = "BEGIN_BRANCH";
 constexpr std::string_view kEndBranch = "END_BRANCH";
@@ -36,26 +33,36 @@ constexpr std::string_view kBranchName = "BRANCH_NAME";
 constexpr std::string_view kComment = "COMMENT";
 constexpr std::string_view kFunction = "FUNCTION";
 
-bool Contains(std::string_view line, std::string_view keyword) {
-    return line.find(keyword) != std::string_view::npos;
-}
-
-// The keyword's first occurrence is skipped with exactly one more byte, which
-// is normally the space. A keyword with nothing or one byte behind it gives "".
-std::string KeywordValue(std::string_view line, std::string_view keyword) {
-    size_t start = line.find(keyword) + keyword.size() + 1;
+// The keyword, found at nAt (its first occurrence), is skipped with exactly
+// one more byte, which is normally the space. A keyword with nothing or one
+// byte behind it gives "".
+std::string_view ValueAt(std::string_view line, size_t nAt, std::string_view keyword) {
+    size_t start = nAt + keyword.size() + 1;
     if (start >= line.size())
         return {};
-    return std::string(line.substr(start));
+    return line.substr(start);
 }
 
 // Everything after the line's first space, which may stand in front of the
 // keyword; the whole line when there is no space. Tabs do not count.
-std::string ItemName(std::string_view line) {
+std::string_view ItemName(std::string_view line) {
     size_t space = line.find(' ');
     if (space == std::string_view::npos)
-        return std::string(line);
-    return std::string(line.substr(space + 1));
+        return line;
+    return line.substr(space + 1);
+}
+
+void UpperInPlace(std::string& str) {
+    for (char& c : str) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+// make_unique would value-initialise the node: clear all of it and then run
+// its constructor, which sets every field anyway.
+std::unique_ptr<CMenuNode> NewNode() {
+    return std::unique_ptr<CMenuNode>(new CMenuNode);
 }
 
 // The parent owns the node only once it is listed; until then the caller's
@@ -121,80 +128,175 @@ std::string CDynamicMenu::GetItemFunction(int nIndex) {
 }
 
 std::string CDynamicMenu::ToUpperCopy(std::string str) {
-    for (char& c : str) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
+    UpperInPlace(str);
     return str;
 }
 
 bool CDynamicMenu::LoadFromFile(const char* pszPath) {
+    return LoadFromFile(pszPath, nullptr);
+}
+
+bool CDynamicMenu::LoadFromFile(const char* pszPath, CMenuReadObserver* pObserver) {
     Clear();
     if (!pszPath)
         return false;
-    // A directory "opens" as a stream and then fails its first read; it is no
-    // file to read, so it counts as one that cannot be opened.
-    std::error_code ec;
-    if (std::filesystem::is_directory(pszPath, ec))
+    CMenuLineReader reader;
+    if (!reader.Open(pszPath)) {
+        if (pObserver)
+            pObserver->OnOpenFailed(reader.OpenFailure(), reader.Error());
         return false;
-    std::ifstream in(pszPath, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return false;
-    LoadFromStream(in);
+    }
+    m_pObserver = pObserver;
+    Load(reader);
+    if (pObserver && reader.ReadFailed())
+        pObserver->OnReadFailed(reader.LineNumber(), reader.Error());
+    m_pObserver = nullptr;
     return true;
 }
 
 void CDynamicMenu::LoadFromStream(std::istream& in) {
+    CMenuLineReader reader(in);
+    Load(reader);
+}
+
+void CDynamicMenu::Load(CMenuLineReader& reader) {
     Clear();
     m_nDepth = 0;
     m_nFlattened = 0;
     // Whatever ParseElement returns, the loop goes on: a stray END_BRANCH at
     // the top is thereby passed over.
-    while (in.good())
-        ParseElement(&m_Root, in);
+    while (reader.More())
+        ParseElement(&m_Root, reader);
+}
+
+// One pass over the line notes each keyword that starts anywhere in it; the
+// table's order then decides, so the result is that of testing the keywords
+// one after the other. A comment mark decides at once: it comes first. Most
+// bytes start nothing, and one look into kStarts passes over them.
+MenuElement CDynamicMenu::ElementOf(std::string_view line) {
+    enum : unsigned { kFoundSeparator = 1, kFoundBegin = 2, kFoundEnd = 4, kFoundItem = 8 };
+    static constexpr auto kStarts = [] {
+        std::array<bool, 256> starts{};
+        for (char c : {'#', '/', 'S', 'B', 'E', 'I'})
+            starts[static_cast<unsigned char>(c)] = true;
+        return starts;
+    }();
+    unsigned nFound = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (!kStarts[static_cast<unsigned char>(c)])
+            continue;
+        std::string_view rest = line.substr(i);
+        if (c == '#' || rest.starts_with(kComment1))
+            return MenuElement::Comment;
+        if (rest.starts_with(kSeparator))
+            nFound |= kFoundSeparator;
+        else if (rest.starts_with(kBeginBranch))
+            nFound |= kFoundBegin;
+        else if (rest.starts_with(kEndBranch))
+            nFound |= kFoundEnd;
+        else if (rest.starts_with(kItem))
+            nFound |= kFoundItem;
+    }
+    if (nFound & kFoundSeparator)
+        return MenuElement::Separator;
+    if (nFound & kFoundBegin)
+        return MenuElement::BeginBranch;
+    if (nFound & kFoundEnd)
+        return MenuElement::EndBranch;
+    if (nFound & kFoundItem)
+        return MenuElement::Item;
+    return MenuElement::None;
 }
 
 int CDynamicMenu::ParseElement(CMenuBranch* pParent, std::istream& in) {
-    if (!pParent || !ReadLine(in))
+    CMenuLineReader reader(in);
+    return ParseElement(pParent, reader);
+}
+
+int CDynamicMenu::ParseElement(CMenuBranch* pParent, CMenuLineReader& reader) {
+    if (!pParent)
         return 0;
-    std::string_view line = Line();
-    if (Contains(line, kComment1) || Contains(line, kComment2))
+    if (!ReadLine(reader)) {
+        CloseFlattenedAtEnd();
+        if (m_pObserver && m_nDepth > 0)
+            m_pObserver->OnBranchClosed(0);
+        return 0;
+    }
+    std::string_view line = reader.Line();
+    MenuElement element = ElementOf(line);
+    if (m_pObserver)
+        m_pObserver->OnElementLine(reader.LineNumber(), line, element);
+    switch (element) {
+    case MenuElement::Comment:
+    case MenuElement::None:
         return 1;
-    if (Contains(line, kSeparator)) {
-        auto pNode = std::make_unique<CMenuNode>();
+    case MenuElement::Separator: {
+        auto pNode = NewNode();
         pNode->m_nKind = NODE_SEPARATOR;
         Append(pParent, std::move(pNode));
         return 1;
     }
-    if (Contains(line, kBeginBranch))
-        return ParseBranch(pParent, in);
-    if (Contains(line, kEndBranch)) {
+    case MenuElement::BeginBranch:
+        return ParseBranch(pParent, reader);
+    case MenuElement::EndBranch:
         if (m_nFlattened > 0) {
             --m_nFlattened;
+            if (m_pObserver)
+                m_pObserver->OnBranchClosed(reader.LineNumber());
             return 1;
         }
+        if (m_pObserver) {
+            if (m_nDepth > 0)
+                m_pObserver->OnBranchClosed(reader.LineNumber());
+            else
+                m_pObserver->OnStrayEndBranch(reader.LineNumber());
+        }
         return 0;
+    case MenuElement::Item:
+        return ParseItem(pParent, reader);
     }
-    if (Contains(line, kItem))
-        return ParseItem(pParent, in);
     return 1;
+}
+
+// At the end of the file every level flattened into the deepest branch ends;
+// they are the innermost, so they end before it.
+void CDynamicMenu::CloseFlattenedAtEnd() {
+    if (m_pObserver) {
+        for (int i = 0; i < m_nFlattened; ++i)
+            m_pObserver->OnBranchClosed(0);
+    }
+    m_nFlattened = 0;
 }
 
 // Called with the BEGIN_BRANCH line read. The branch joins its parent once
 // its children are read, which keeps the order of the file among siblings.
-int CDynamicMenu::ParseBranch(CMenuBranch* pParent, std::istream& in) {
-    if (!ReadLine(in))
+int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
+    int nBeginLine = reader.LineNumber();
+    if (!ReadLine(reader))
         return 1;
+    size_t nAt = reader.Line().find(kBranchName);
+    bool bNamed = nAt != std::string_view::npos;
+    if (m_pObserver)
+        m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), MenuLineUse::BranchName,
+                                    bNamed ? MenuLineValue::BranchName : MenuLineValue::Nothing);
     if (m_nDepth >= MAX_BRANCH_DEPTH) {
         // Too deep: no branch is made, and what it holds lands in pParent.
         ++m_nFlattened;
+        if (m_pObserver)
+            m_pObserver->OnBranchOpened(nBeginLine, nullptr);
         return 1;
     }
     auto pBranch = std::make_unique<CMenuBranch>();
-    if (Contains(Line(), kBranchName))
-        pBranch->SetName(KeywordValue(Line(), kBranchName));
+    // The allocator's smallest piece holds three children as well as one, and
+    // most submenus are small: the list then grows once instead of twice.
+    pBranch->m_Children.reserve(3);
+    if (bNamed)
+        pBranch->m_strName.assign(ValueAt(reader.Line(), nAt, kBranchName));
+    if (m_pObserver)
+        m_pObserver->OnBranchOpened(nBeginLine, pBranch.get());
     ++m_nDepth;
-    while (ParseElement(pBranch.get(), in) != 0) {
+    while (ParseElement(pBranch.get(), reader) != 0) {
     }
     --m_nDepth;
     Append(pParent, std::move(pBranch));
@@ -203,54 +305,46 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, std::istream& in) {
 
 // Called with the ITEM line read; its attribute lines are consumed whatever
 // they hold, and one that cannot be read counts as an empty line.
-int CDynamicMenu::ParseItem(CMenuBranch* pParent, std::istream& in) {
-    std::string strName = ItemName(Line());
-    std::string strData = "NONE";
-    std::string strFunction = "NONE";
-    ReadLine(in);
-    if (Contains(Line(), kComment)) {
-        strData = KeywordValue(Line(), kComment);
-        ReadLine(in);
+int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
+    int nItemLine = reader.LineNumber();
+    // The node is filled as its lines come, each value copied once, straight
+    // from its line into the node; data and function word stay "NONE" unless
+    // given.
+    auto pNode = NewNode();
+    pNode->m_strName.assign(ItemName(reader.Line()));
+    MenuLineUse use = MenuLineUse::Attribute;
+    bool bRead = ReadLine(reader);
+    size_t nAt = reader.Line().find(kComment);
+    if (nAt != std::string_view::npos) {
+        pNode->m_strData.assign(ValueAt(reader.Line(), nAt, kComment));
+        if (m_pObserver)
+            m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
+                                        MenuLineValue::Data);
+        use = MenuLineUse::Function;
+        bRead = ReadLine(reader);
     }
-    if (Contains(Line(), kFunction))
-        strFunction = ToUpperCopy(KeywordValue(Line(), kFunction));
+    nAt = reader.Line().find(kFunction);
+    bool bFunction = nAt != std::string_view::npos;
+    if (bFunction) {
+        pNode->m_strFunction.assign(ValueAt(reader.Line(), nAt, kFunction));
+        UpperInPlace(pNode->m_strFunction); // as ToUpperCopy does
+    }
+    if (m_pObserver && bRead)
+        m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
+                                    bFunction ? MenuLineValue::Function : MenuLineValue::Nothing);
 
     ++m_nNextIndex;
-    auto pNode = std::make_unique<CMenuNode>();
-    pNode->SetName(std::move(strName));
-    pNode->SetData(std::move(strData));
     pNode->m_nIndex = m_nNextIndex;
-    pNode->SetFunction(std::move(strFunction));
+    if (m_pObserver)
+        m_pObserver->OnItem(nItemLine, *pNode);
     Append(pParent, std::move(pNode));
     return 1;
 }
 
-// Reads the bytes up to the next LF into m_szLine, without the LF and without
-// one CR in front of it (or in front of the end of the file). A longer line
-// keeps its first MAX_LINE_LENGTH bytes; the rest is passed over without
-// being held, however long it is. False, with Line() empty, when no line
-// could be read.
-bool CDynamicMenu::ReadLine(std::istream& in) {
-    m_nLineLength = 0;
-    in.getline(m_szLine, sizeof m_szLine);
-    std::streamsize nRead = in.gcount();
-    if (nRead == 0 || in.bad())
+bool CDynamicMenu::ReadLine(CMenuLineReader& reader) {
+    if (!reader.ReadLine())
         return false;
-    size_t nLength;
-    bool bCut = false;
-    if (in.fail()) {
-        // The buffer filled before an LF came: the line goes on.
-        in.clear(in.rdstate() & ~std::ios::failbit);
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        nLength = sizeof m_szLine - 1;
-        bCut = true;
-    } else if (in.eof()) {
-        nLength = static_cast<size_t>(nRead);
-    } else {
-        nLength = static_cast<size_t>(nRead) - 1;
-    }
-    if (!bCut && nLength > 0 && m_szLine[nLength - 1] == '\r')
-        --nLength;
-    m_nLineLength = std::min(nLength, static_cast<size_t>(MAX_LINE_LENGTH));
+    if (m_pObserver)
+        m_pObserver->OnLine(reader.LineNumber(), reader.Line(), reader.LineCut());
     return true;
 }

@@ -8,11 +8,17 @@
 // never stops early: what it cannot use it passes over. Branches nested deeper
 // than MAX_BRANCH_DEPTH are flattened into the deepest allowed branch, their
 // END_BRANCH lines still balancing. Items are numbered 0, 1, 2, ... in file
-// order across all branches.
+// order across all branches. Only a regular file is read, and only as far as
+// the size it had when it was opened.
+//
+// An observer handed to LoadFromFile is told what the reader does with every
+// line; it changes nothing of what is read.
 #pragma once
 
 #include "menu/menu_branch.h"
+#include "menu/menu_line_reader.h"
 #include "menu/menu_node.h"
+#include "menu/menu_read_observer.h"
 
 #include <cstdint>
 #include <istream>
@@ -23,7 +29,7 @@ class CMenu;
 
 class CDynamicMenu {
 public:
-    static constexpr int MAX_LINE_LENGTH = 1023;
+    static constexpr int MAX_LINE_LENGTH = static_cast<int>(CMenuLineReader::MAX_LINE_LENGTH);
     static constexpr int MAX_BRANCH_DEPTH = 64;
 
     CDynamicMenu() = default;
@@ -46,15 +52,20 @@ public:
     std::string GetItemFunction(int nIndex);
 
     // Clears the tree, then reads the file as bytes. False only when the file
-    // cannot be opened (missing, unreadable or a directory); the tree is then
-    // empty.
+    // cannot be opened (missing, unreadable, or no regular file: a directory,
+    // a FIFO, a device); the tree is then empty.
     bool LoadFromFile(const char* pszPath);
+    // The same, telling pObserver (which may be null) about every line.
+    bool LoadFromFile(const char* pszPath, CMenuReadObserver* pObserver);
     // Clears the tree, then reads the stream to its end (or its first failed read).
     void LoadFromStream(std::istream& in);
 
     // Reads one element into pParent. 1 when an element or a passed-over line
     // was consumed, 0 at an END_BRANCH line or when no line could be read.
     int ParseElement(CMenuBranch* pParent, std::istream& in);
+
+    // What a line read as the start of an element is, by the keyword table.
+    static MenuElement ElementOf(std::string_view line);
 
     // Byte-wise upper case: only a to z change.
     static std::string ToUpperCopy(std::string str);
@@ -80,15 +91,15 @@ public:
     int32_t m_nNextIndex = -1;
 
 private:
-    bool ReadLine(std::istream& in);
-    std::string_view Line() const { return {m_szLine, m_nLineLength}; }
-    int ParseBranch(CMenuBranch* pParent, std::istream& in);
-    int ParseItem(CMenuBranch* pParent, std::istream& in);
+    void Load(CMenuLineReader& reader);
+    bool ReadLine(CMenuLineReader& reader);
+    int ParseElement(CMenuBranch* pParent, CMenuLineReader& reader);
+    int ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader);
+    int ParseItem(CMenuBranch* pParent, CMenuLineReader& reader);
+    void CloseFlattenedAtEnd();
 
-    // Room for the longest kept line, a CR and one more byte that tells an
-    // over-long line apart.
-    char m_szLine[MAX_LINE_LENGTH + 3] = {};
-    size_t m_nLineLength = 0;
+    // Told about every line during a load that was given one; null otherwise.
+    CMenuReadObserver* m_pObserver = nullptr;
     // Open branches below the parent that the outermost ParseElement was given.
     int m_nDepth = 0;
     // Branches opened beyond MAX_BRANCH_DEPTH whose END_BRANCH is still to come.

@@ -32,6 +32,9 @@ public:
     int32_t m_nKind = NODE_ITEM;
 
 protected:
+    // The reader writes a node's texts in place, straight from their lines.
+    friend class CDynamicMenu;
+
     std::string m_strName = "NONE";
 
 public:

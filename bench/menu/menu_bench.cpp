@@ -1,17 +1,21 @@
-// Loading definition files of 1 KB, 100 KB and 10 MB, against a baseline that
-// only reads the same file and counts its lines. The files are generated once
-// into the temporary directory and removed at exit.
+// Loading definition files of 1 KB, 100 KB and 10 MB, against the limit of
+// reading a file at all: reading the same file in large blocks and finding
+// each LF with memchr. The files are generated once into the temporary
+// directory and removed at exit.
 #include "menu/dynamic_menu.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -94,14 +98,28 @@ void BM_LoadFromFile(benchmark::State& state) {
     Finish(state, file);
 }
 
-void BM_CountLinesBaseline(benchmark::State& state) {
+// The block is the reader's own, so the two differ only in what is done
+// with the lines.
+void BM_ReadLinesBaseline(benchmark::State& state) {
     const GeneratedFiles::File& file = g_files.Get(static_cast<size_t>(state.range(0)));
+    std::vector<char> block(CMenuLineReader::DEFAULT_BLOCK_SIZE);
     for (auto _ : state) {
-        std::ifstream in(file.path, std::ios::binary);
-        std::string line;
+        int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("cannot open the generated file");
+            break;
+        }
         int64_t nLines = 0;
-        while (std::getline(in, line))
-            ++nLines;
+        ssize_t nRead;
+        while ((nRead = read(fd, block.data(), block.size())) > 0) {
+            const char* p = block.data();
+            const char* pEnd = p + nRead;
+            while (const void* pLf = std::memchr(p, '\n', static_cast<size_t>(pEnd - p))) {
+                ++nLines;
+                p = static_cast<const char*>(pLf) + 1;
+            }
+        }
+        close(fd);
         benchmark::DoNotOptimize(nLines);
     }
     Finish(state, file);
@@ -110,7 +128,7 @@ void BM_CountLinesBaseline(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LoadFromFile)->Arg(1 << 10)->Arg(100 << 10)->Arg(10 << 20)->Complexity(benchmark::oN);
-BENCHMARK(BM_CountLinesBaseline)
+BENCHMARK(BM_ReadLinesBaseline)
     ->Arg(1 << 10)
     ->Arg(100 << 10)
     ->Arg(10 << 20)

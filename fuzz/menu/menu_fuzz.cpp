@@ -1,14 +1,21 @@
 // Feeds arbitrary bytes to the definition-file reader and checks that the tree
 // it leaves is whole: items numbered 0..n-1 in pre-order, every other node -1,
 // kinds valid, branches no deeper than the bound, the next index n-1, and the
-// same bytes read again give the same tree.
+// same bytes read again give the same tree. The bytes are also written to a
+// file: LoadFromFile, which reads in blocks, and the checker, which reads
+// through LoadFromFile with its observer, must build that same tree.
 #include "menu/dynamic_menu.h"
+#include "tools/menu_check/menu_checker.h"
 #include "tools/menu_dump/menu_dumper.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,6 +69,34 @@ void CheckTree(const CDynamicMenu& menu) {
     Check(menu.m_nNextIndex == nItems - 1);
 }
 
+// One file per fuzzing process, rewritten for every input.
+const std::string& InputPath() {
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("kestro-fuzz-menu-" + std::to_string(getpid()) + ".dat"))
+                                        .string();
+    return path;
+}
+
+void CheckFileReadsAlike(const std::string& bytes, const std::string& dump) {
+    const std::string& path = InputPath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        Check(static_cast<bool>(out));
+    }
+    CDynamicMenu menu;
+    Check(menu.LoadFromFile(path.c_str()));
+    Check(CMenuDumper::Dump(menu) == dump);
+
+    CMenuChecker checker;
+    CDynamicMenu checked;
+    Check(checker.Check(path.c_str(), checked));
+    Check(CMenuDumper::Dump(checked) == dump);
+    for (const CMenuChecker::Finding& finding : checker.Findings())
+        Check(finding.nLine >= 1 && !finding.strKind.empty() && !finding.strMessage.empty());
+    std::remove(path.c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -78,5 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream again(bytes);
     menu.LoadFromStream(again);
     Check(CMenuDumper::Dump(menu) == dump);
+
+    CheckFileReadsAlike(bytes, dump);
     return 0;
 }

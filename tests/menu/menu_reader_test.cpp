@@ -13,6 +13,10 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -339,10 +343,20 @@ TEST(MenuReader, EveryLoadStartsAfresh) {
     EXPECT_EQ(CMenuDumper::Dump(menu), "next index -1\n");
 }
 
-TEST(MenuReader, WhatCannotBeOpenedGivesFalseAndAnEmptyTree) {
+// Only a regular file is read: a FIFO nobody writes to and a device that never
+// ends would otherwise hold the reader up for good.
+TEST(MenuReader, WhatIsNoRegularFileGivesFalseAndAnEmptyTree) {
     TempFile file(kExample);
     std::string strDir = std::filesystem::temp_directory_path().string();
-    const char* paths[] = {"/nonexistent/kestro/menu.dat", "", strDir.c_str(), nullptr};
+    std::string strFifo = strDir + "/kestro-menu-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    const char* paths[] = {"/nonexistent/kestro/menu.dat",
+                           "",
+                           strDir.c_str(),
+                           strFifo.c_str(),
+                           "/dev/zero",
+                           "/dev/null",
+                           nullptr};
     for (const char* pszPath : paths) {
         SCOPED_TRACE(pszPath ? pszPath : "(null)");
         CDynamicMenu menu;
@@ -350,6 +364,48 @@ TEST(MenuReader, WhatCannotBeOpenedGivesFalseAndAnEmptyTree) {
         EXPECT_FALSE(menu.LoadFromFile(pszPath));
         EXPECT_TRUE(menu.m_Root.m_Children.empty());
         EXPECT_EQ(menu.m_nNextIndex, -1);
+    }
+    std::remove(strFifo.c_str());
+}
+
+// What is appended while the file is read is left for the next load.
+TEST(MenuReader, AFileIsReadUpToItsSizeWhenOpened) {
+    TempFile file("ITEM a\r\nFUNCTION NONE\r\n");
+    CMenuLineReader reader;
+    ASSERT_TRUE(reader.Open(file.Path()));
+    std::ofstream(file.Path(), std::ios::binary | std::ios::app) << "ITEM appended\r\n";
+    std::vector<std::string> lines;
+    while (reader.ReadLine())
+        lines.emplace_back(reader.Line());
+    EXPECT_EQ(lines, (std::vector<std::string>{"ITEM a", "FUNCTION NONE"}));
+    EXPECT_FALSE(reader.More());
+    EXPECT_FALSE(reader.ReadFailed());
+}
+
+// A file's lines are cut from blocks; wherever a block ends, in a line, in a
+// CR LF pair or in an over-long line, they are the lines a stream gives.
+TEST(MenuReader, LinesDoNotDependOnWhereBlocksEnd) {
+    std::string text;
+    for (const GoldenCase& c : kGolden)
+        text += c.input + "\n";
+    text += std::string(3000, 'y') + "\r\n" + std::string(1023, 'z') + "\r\r\n";
+    TempFile file(text);
+    auto Lines = [](CMenuLineReader& reader) {
+        std::vector<std::tuple<int, std::string, bool>> lines;
+        while (reader.ReadLine())
+            lines.emplace_back(reader.LineNumber(), reader.Line(), reader.LineCut());
+        return lines;
+    };
+    std::istringstream in(text);
+    CMenuLineReader streamed(in);
+    auto expected = Lines(streamed);
+    ASSERT_GT(expected.size(), 100u);
+    constexpr size_t kMin = CMenuLineReader::MIN_BLOCK_SIZE;
+    for (size_t nBlock : {kMin, kMin + 1, kMin + 2, size_t{1500}, size_t{4096}, size_t{1} << 20}) {
+        SCOPED_TRACE(nBlock);
+        CMenuLineReader reader(nBlock);
+        ASSERT_TRUE(reader.Open(file.Path()));
+        EXPECT_EQ(Lines(reader), expected);
     }
 }
 

@@ -1,0 +1,331 @@
+// The checker: a table of small broken files and the findings each gives as
+// (line, kind), the files that give none, the tool's output and exit status,
+// and that the tree read while checking is the tree the tray menu reads.
+#include "menu/dynamic_menu.h"
+#include "temp_file.h"
+#include "tools/menu_check/menu_checker.h"
+#include "tools/menu_dump/menu_dumper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+using Found = std::vector<std::pair<int, std::string>>;
+
+Found Check(std::string_view bytes) {
+    TempFile file(bytes);
+    CMenuChecker checker;
+    CDynamicMenu menu;
+    EXPECT_TRUE(checker.Check(file.Path(), menu));
+    Found found;
+    for (const CMenuChecker::Finding& finding : checker.Findings())
+        found.emplace_back(finding.nLine, finding.strKind);
+    return found;
+}
+
+std::string SourceFile(const std::string& strRelative) {
+    const char* pszRoot = std::getenv("KESTRO_SOURCE_DIR");
+    return std::string(pszRoot ? pszRoot : ".") + "/" + strRelative;
+}
+
+std::string ReadAll(const std::string& strPath) {
+    std::ifstream in(strPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct BrokenCase {
+    const char* name;
+    std::string input;
+    Found found;
+};
+
+const BrokenCase kBroken[] = {
+    {"an item swallows the next ITEM",
+     "ITEM a\r\nITEM b\r\nFUNCTION NONE\r\n",
+     {{2, "swallowed"}, {3, "orphan"}}},
+    {"an item swallows a SEPARATOR", "ITEM a\r\nSEPARATOR\r\n", {{2, "swallowed"}}},
+    {"a swallowed END_BRANCH leaves its submenu open",
+     "BEGIN_BRANCH\r\nBRANCH_NAME B\r\nITEM a\r\nEND_BRANCH\r\n",
+     {{1, "unclosed"}, {4, "swallowed"}}},
+    {"COMMENT without FUNCTION swallows an element",
+     "ITEM a\r\nCOMMENT d\r\nBEGIN_BRANCH\r\nBRANCH_NAME B\r\nEND_BRANCH\r\n",
+     {{3, "swallowed"}, {4, "orphan"}, {5, "stray-end"}}},
+    {"COMMENT without FUNCTION swallows a plain line",
+     "ITEM a\r\nCOMMENT d\r\nnote\r\n",
+     {{3, "comment-no-function"}}},
+    {"BEGIN_BRANCH without a name line",
+     "BEGIN_BRANCH\r\nITEM lost\r\nFUNCTION NONE\r\nEND_BRANCH\r\n",
+     {{2, "branch-name"}, {3, "orphan"}}},
+    {"END_BRANCH right after BEGIN_BRANCH is its name line",
+     "BEGIN_BRANCH\r\nEND_BRANCH\r\nSEPARATOR\r\n",
+     {{1, "unclosed"}, {2, "branch-name"}}},
+    {"an attribute line with neither keyword", "ITEM a\r\nFUNCTON SHOW_FONT\r\n", {{2, "dropped"}}},
+    {"function words that are none of the seven",
+     "ITEM a\r\nFUNCTION show_fnt\r\nITEM b\r\nFUNCTION  SHOW_FONT\r\n"
+     "ITEM c\r\nFUNCTION SHOW_FONT \r\nITEM d\r\nFUNCTION\r\n",
+     {{2, "function-word"}, {4, "function-word"}, {6, "function-word"}, {8, "function-word"}}},
+    {"ITEM lines indented with spaces or without a space",
+     "  ITEM Fonts\r\nFUNCTION NONE\r\nITEM\r\n\r\n\tITEM tabbed\r\n\r\n",
+     {{1, "item-indented"}, {3, "item-no-space"}}},
+    {"a keyword in front of a comment mark",
+     "BEGIN_BRANCH\r\nBRANCH_NAME B\r\nEND_BRANCH // end\r\nITEM C# notes\r\n"
+     "// ITEM commented out on purpose\r\n",
+     {{1, "unclosed"}, {3, "comment-hides"}, {4, "comment-hides"}}},
+    {"keywords inside longer words",
+     "ITEMS x\r\nFUNCTION NONE\r\nSEPARATORS\r\nITEM a\r\nFUNCTIONshow_font\r\n",
+     {{1, "keyword-in-word"},
+      {3, "keyword-in-word"},
+      {5, "keyword-in-word"},
+      {5, "function-word"}}},
+    {"lines without a keyword",
+     "Item lower\r\nITME x\r\nhello\r\n   \r\n\r\n",
+     {{1, "no-keyword"}, {2, "no-keyword"}, {3, "no-keyword"}}},
+    {"attribute lines outside an item",
+     "BRANCH_NAME x\r\nCOMMENT y\r\nFUNCTION z\r\n",
+     {{1, "orphan"}, {2, "orphan"}, {3, "orphan"}}},
+    {"END_BRANCH outside any submenu", "SEPARATOR\r\nEND_BRANCH\r\n", {{2, "stray-end"}}},
+    {"submenus open at the end of the file name their lines",
+     "BEGIN_BRANCH\r\nBRANCH_NAME A\r\nBEGIN_BRANCH\r\nBRANCH_NAME B\r\n",
+     {{1, "unclosed"}, {3, "unclosed"}}},
+    {"a long line", "ITEM " + std::string(1019, 'x') + "\r\nFUNCTION NONE\r\n", {{1, "long-line"}}},
+    {"the longest line that is kept whole", "ITEM " + std::string(1018, 'x') + "\r\n\r\n", {}},
+    {"bare CR line ends make one line", "ITEM a\rFUNCTION NONE\rSEPARATOR\r", {{1, "bare-cr"}}},
+    {"a NUL byte", "ITEM a\0b\r\nFUNCTION NONE\r\n"s, {{1, "nul"}}},
+    {"invalid UTF-8 in shown texts",
+     "ITEM caf\xe9\r\nCOMMENT \xc3\x28\r\nFUNCTION NONE\r\nBEGIN_BRANCH\r\nBRANCH_NAME "
+     "\xed\xa0\x80\r\n"
+     "END_BRANCH\r\nITEM caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8d\xb0\r\nFUNCTION NONE\r\n",
+     {{1, "utf8"}, {2, "utf8"}, {5, "utf8"}}},
+};
+
+// Items numbered 0 to nItems - 1, each on two lines.
+std::string Items(int nItems) {
+    std::string text;
+    for (int i = 0; i < nItems; ++i)
+        text += "ITEM " + std::to_string(i) + "\r\nFUNCTION NONE\r\n";
+    return text;
+}
+
+std::string Nested(int nDepth) {
+    std::string text;
+    for (int i = 0; i < nDepth; ++i)
+        text += "BEGIN_BRANCH\r\nBRANCH_NAME " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < nDepth; ++i)
+        text += "END_BRANCH\r\n";
+    return text;
+}
+
+struct RunResult {
+    int nExit = -1;
+    std::string out;
+};
+
+RunResult RunCheck(const std::string& strArgs) {
+    RunResult result;
+    std::string command = std::string("'") + KESTRO_MENU_CHECK + "' " + strArgs + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
+        result.out.append(buf, n);
+    int status = pclose(pipe);
+    result.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quote(const std::string& strPath) {
+    return "'" + strPath + "'";
+}
+
+// Files made of keyword-heavy lines in random order, so that every trap
+// turns up among them: swallowed lines, open submenus, stray ends, comments.
+std::string GeneratedFile(std::mt19937& random) {
+    static const char* const kLines[] = {
+        "ITEM a",          "ITEM",          "  ITEM b",
+        "COMMENT c",       "COMMENT",       "FUNCTION show_font",
+        "FUNCTION  x",     "FUNCTION",      "SEPARATOR",
+        "BEGIN_BRANCH",    "BRANCH_NAME n", "END_BRANCH",
+        "END_BRANCH // e", "// note",       "# note",
+        "ITEM C# d",       "plain",         "",
+        "ITEMS",           "\xff\xfe",
+    };
+    static const char* const kEnds[] = {"\r\n", "\n", "\r", "\r\r\n"};
+    std::uniform_int_distribution<size_t> line(0, std::size(kLines) - 1);
+    std::uniform_int_distribution<int> end(0, 9);
+    std::uniform_int_distribution<int> count(0, 80);
+    std::string text;
+    for (int i = count(random); i > 0; --i) {
+        text += kLines[line(random)];
+        int nEnd = end(random);
+        text += kEnds[nEnd < 7 ? 0 : nEnd - 6];
+    }
+    if (count(random) == 0)
+        text += std::string(1500, 'x');
+    return text;
+}
+
+// The tree that LoadFromFile reads, the tree read while checking and the tree
+// read from a stream of the same bytes.
+void ExpectOneTree(const std::string& bytes) {
+    TempFile file(bytes);
+    CDynamicMenu plain;
+    ASSERT_TRUE(plain.LoadFromFile(file.Path()));
+    std::string dump = CMenuDumper::Dump(plain);
+
+    CMenuChecker checker;
+    CDynamicMenu checked;
+    ASSERT_TRUE(checker.Check(file.Path(), checked));
+    EXPECT_EQ(CMenuDumper::Dump(checked), dump);
+
+    std::istringstream in(bytes);
+    CDynamicMenu streamed;
+    streamed.LoadFromStream(in);
+    EXPECT_EQ(CMenuDumper::Dump(streamed), dump);
+}
+
+} // namespace
+
+TEST(MenuChecker, BrokenFilesGiveTheirFindings) {
+    for (const BrokenCase& c : kBroken) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Check(c.input), c.found);
+    }
+}
+
+TEST(MenuChecker, LimitsOfNumberingAndNesting) {
+    EXPECT_EQ(Check(Items(101)), Found{});
+    EXPECT_EQ(Check(Items(104)), (Found{{203, "unrouted"}}));
+    EXPECT_EQ(Check(Nested(CDynamicMenu::MAX_BRANCH_DEPTH)), Found{});
+    EXPECT_EQ(Check(Nested(CDynamicMenu::MAX_BRANCH_DEPTH + 2)),
+              (Found{{129, "too-deep"}, {131, "too-deep"}}));
+}
+
+TEST(MenuChecker, WellWrittenFilesGiveNoFinding) {
+    std::string example = ReadAll(SourceFile("examples/menu.dat"));
+    ASSERT_FALSE(example.empty());
+    std::string lf;
+    for (char c : example) {
+        if (c != '\r')
+            lf += c;
+    }
+    for (
+        const std::string& bytes :
+        {example, lf, ""s, "// only a note\r\n\r\n"s,
+         "ITEM Tabbed\r\n\tCOMMENT  indented  \r\n\tFUNCTION message_box\r\nITEM Plain\r\n\r\n"s}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(Check(bytes), Found{});
+    }
+}
+
+// The README shows a broken file and what the checker prints for it; each
+// line of the file there ends with CR LF, as the format asks.
+TEST(MenuChecker, TheReadmeExampleIsWhatItPrints) {
+    std::string readme = ReadAll(SourceFile("README.md"));
+    size_t nAt = readme.find("### Checking a file");
+    ASSERT_NE(nAt, std::string::npos);
+    std::vector<std::string> blocks;
+    for (int i = 0; i < 2; ++i) {
+        size_t nBegin = readme.find("```\n", nAt);
+        size_t nEnd = readme.find("```\n", nBegin + 4);
+        ASSERT_NE(nEnd, std::string::npos);
+        blocks.push_back(readme.substr(nBegin + 4, nEnd - nBegin - 4));
+        nAt = nEnd + 4;
+    }
+    std::string file;
+    for (char c : blocks[0])
+        file += c == '\n' ? "\r\n"s : std::string(1, c);
+    TempFile temp(file);
+    CMenuChecker checker;
+    CDynamicMenu menu;
+    checker.Check(temp.Path(), menu);
+    EXPECT_EQ(checker.Report("broken.dat"), blocks[1]);
+}
+
+TEST(MenuCheckTool, PrintsFindingsAndASummary) {
+    TempFile file("ITEM a\r\nITEM b\r\n");
+    RunResult r = RunCheck(Quote(file.Path()));
+    std::string path = file.Path();
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.out, path +
+                         ":2: warning: this line is taken as the attribute line of the item on "
+                         "line 1: this ITEM is lost; give that item a FUNCTION line first "
+                         "(FUNCTION NONE for none) [swallowed]\n" +
+                         path + ": 1 warning; 1 item, 0 submenus\n");
+}
+
+TEST(MenuCheckTool, ExitStatusIsTheWorstOfItsFiles) {
+    std::string example = SourceFile("examples/menu.dat");
+    TempFile broken("ITEM a\r\nSEPARATOR\r\n");
+    std::string dir = std::filesystem::temp_directory_path().string();
+    std::string fifo = dir + "/kestro-check-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string args;
+        int nExit;
+        std::string reason; // on the last line of the output
+    } cases[] = {
+        {Quote(example), 0, ": no findings; 4 items, 1 submenu\n"},
+        {Quote(example) + " " + Quote(broken.Path()), 1, ": 1 warning; 1 item, 0 submenus\n"},
+        {Quote(broken.Path()) + " /nonexistent/menu.dat", 2,
+         "/nonexistent/menu.dat: error: cannot be read: no such file\n"},
+        {Quote(dir), 2, ": error: cannot be read: it is a directory\n"},
+        {Quote(fifo), 2, ": error: cannot be read: it is not a regular file"},
+        {"/dev/zero", 2, ": error: cannot be read: it is not a regular file"},
+        {"", 2, "usage: kestro-menu-check FILE...\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult r = RunCheck(c.args);
+        EXPECT_EQ(r.nExit, c.nExit);
+        EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+    }
+    std::remove(fifo.c_str());
+}
+
+TEST(MenuCheckTool, AFileWithoutReadPermissionCannotBeRead) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    TempFile file("ITEM a\r\n");
+    ASSERT_EQ(chmod(file.Path(), 0), 0);
+    RunResult r = RunCheck(Quote(file.Path()));
+    EXPECT_EQ(r.nExit, 2);
+    EXPECT_EQ(r.out, std::string(file.Path()) + ": error: cannot be read: permission denied\n");
+}
+
+TEST(MenuChecker, ReadsTheTreeTheMenuReads) {
+    const char* pszRoot = std::getenv("KESTRO_SOURCE_DIR");
+    ASSERT_NE(pszRoot, nullptr);
+    int nSeeds = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(pszRoot) + "/fuzz/seeds/menu")) {
+        SCOPED_TRACE(entry.path().string());
+        ExpectOneTree(ReadAll(entry.path().string()));
+        ++nSeeds;
+    }
+    EXPECT_GT(nSeeds, 0);
+
+    std::mt19937 random(9);
+    for (int i = 0; i < 300; ++i) {
+        std::string bytes = GeneratedFile(random);
+        SCOPED_TRACE(CMenuDumper::Escape(bytes));
+        ExpectOneTree(bytes);
+    }
+}

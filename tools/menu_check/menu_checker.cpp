@@ -1,0 +1,519 @@
+#include "tools/menu_check/menu_checker.h"
+
+#include "menu/popup/dynamic_ids.h"
+#include "tools/menu_dump/menu_dumper.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kFunctionWords = {
+    "AUTHORS", "FILE_OPEN", "MESSAGE_BOX", "NONE", "ON_PRINT", "PICK_COLOR", "SHOW_FONT"};
+constexpr std::array<std::string_view, 7> kKeywords = {
+    "SEPARATOR", "BEGIN_BRANCH", "END_BRANCH", "ITEM", "BRANCH_NAME", "COMMENT", "FUNCTION"};
+constexpr std::string_view kFunctionWordList =
+    "AUTHORS, FILE_OPEN, MESSAGE_BOX, NONE, ON_PRINT, PICK_COLOR or SHOW_FONT";
+
+// A text as the messages show it: quoted, with what does not print escaped
+// as the dump tool escapes it.
+std::string Quoted(std::string_view text) {
+    return "'" + CMenuDumper::Escape(text) + "'";
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool IsWordByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool Holds(std::string_view line, std::string_view keyword) {
+    return line.find(keyword) != std::string_view::npos;
+}
+
+// The word around the first occurrence of keyword that stands inside a longer
+// word; empty when some occurrence is a word of its own.
+std::string_view LongerWord(std::string_view line, std::string_view keyword) {
+    std::string_view first;
+    for (size_t at = line.find(keyword); at != std::string_view::npos;
+         at = line.find(keyword, at + 1)) {
+        size_t begin = at;
+        size_t end = at + keyword.size();
+        if ((begin == 0 || !IsWordByte(line[begin - 1])) &&
+            (end == line.size() || !IsWordByte(line[end])))
+            return {};
+        if (first.empty()) {
+            while (begin > 0 && IsWordByte(line[begin - 1]))
+                --begin;
+            while (end < line.size() && IsWordByte(line[end]))
+                ++end;
+            first = line.substr(begin, end - begin);
+        }
+    }
+    return first;
+}
+
+std::string_view ElementKeyword(MenuElement element) {
+    switch (element) {
+    case MenuElement::Separator:
+        return "SEPARATOR";
+    case MenuElement::BeginBranch:
+        return "BEGIN_BRANCH";
+    case MenuElement::EndBranch:
+        return "END_BRANCH";
+    case MenuElement::Item:
+        return "ITEM";
+    default:
+        return {};
+    }
+}
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+template <size_t N>
+std::string_view Nearest(std::string_view word, const std::array<std::string_view, N>& words) {
+    std::string_view best = words[0];
+    size_t nBest = EditDistance(word, best);
+    for (std::string_view candidate : words) {
+        size_t n = EditDistance(word, candidate);
+        if (n < nBest) {
+            best = candidate;
+            nBest = n;
+        }
+    }
+    return best;
+}
+
+std::string UpperAscii(std::string_view text) {
+    return CDynamicMenu::ToUpperCopy(std::string(text));
+}
+
+// What a line's first word was probably meant to be: a keyword in another
+// case, or one within two edits of it. Empty when there is no such keyword.
+std::string Suggestion(std::string_view line) {
+    size_t begin = line.find_first_not_of(" \t");
+    if (begin == std::string_view::npos)
+        return {};
+    size_t end = line.find_first_of(" \t", begin);
+    std::string_view word = line.substr(begin, end == std::string_view::npos ? end : end - begin);
+    std::string upper = UpperAscii(word);
+    if (upper.size() < 3)
+        return {};
+    std::string_view best = Nearest(upper, kKeywords);
+    if (upper == best)
+        return "; keywords are read in upper case only: write " + std::string(best);
+    if (EditDistance(upper, best) <= 2)
+        return "; did you mean " + std::string(best) + "?";
+    return {};
+}
+
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        size_t n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            n = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2;
+            if (b == 0xE0)
+                lo = 0xA0;
+            else if (b == 0xED)
+                hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + n >= text.size())
+            return false;
+        for (size_t k = 1; k <= n; ++k) {
+            auto c = static_cast<unsigned char>(text[i + k]);
+            if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF))
+                return false;
+        }
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string OpenFailureText(MenuOpenFailure failure, int nErrno) {
+    switch (failure) {
+    case MenuOpenFailure::Missing:
+        return "no such file";
+    case MenuOpenFailure::NoPermission:
+        return "permission denied";
+    case MenuOpenFailure::Directory:
+        return "it is a directory";
+    case MenuOpenFailure::NotRegularFile:
+        return "it is not a regular file (a FIFO, a device or a socket); only a regular file "
+               "is read";
+    case MenuOpenFailure::Other:
+        break;
+    }
+    return nErrno != 0 ? std::string(std::strerror(nErrno)) : "it cannot be opened";
+}
+
+std::string Plural(int n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+} // namespace
+
+bool CMenuChecker::Check(const char* pszPath, CDynamicMenu& menu) {
+    bool bOpened = menu.LoadFromFile(pszPath, this);
+    if (bOpened)
+        Finish();
+    return m_strError.empty();
+}
+
+std::string CMenuChecker::Report(std::string_view path) const {
+    std::string out;
+    for (const Finding& finding : m_findings) {
+        out += std::string(path) + ":" + std::to_string(finding.nLine) +
+               ": warning: " + finding.strMessage + " [" + finding.strKind + "]\n";
+    }
+    out += std::string(path) + ": ";
+    if (!m_strError.empty())
+        return out + "error: " + m_strError + "\n";
+    out += m_findings.empty() ? std::string("no findings")
+                              : Plural(static_cast<int>(m_findings.size()), "warning", "warnings");
+    return out + "; " + Plural(m_nItems, "item", "items") + ", " +
+           Plural(m_nBranches, "submenu", "submenus") + "\n";
+}
+
+void CMenuChecker::Add(int nLine, std::string_view kind, std::string message) {
+    m_findings.push_back({nLine, std::string(kind), std::move(message)});
+}
+
+void CMenuChecker::OnLine(int nLine, std::string_view line, bool bCut) {
+    if (bCut)
+        Add(nLine, "long-line",
+            "the line is longer than " + std::to_string(CDynamicMenu::MAX_LINE_LENGTH) +
+                " bytes and the rest of it is not read, keywords included; split it or "
+                "shorten it");
+    if (line.find('\r') != std::string_view::npos)
+        Add(nLine, "bare-cr",
+            "the line holds a CR that ends no line: only LF or CR LF ends a line, so what "
+            "follows the CR belongs to this line; save the file with LF or CR LF line ends");
+    if (line.find('\0') != std::string_view::npos)
+        Add(nLine, "nul", "the line holds a NUL byte, which no menu text can show; remove it");
+}
+
+void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement element) {
+    if (element == MenuElement::None) {
+        CheckPassedOver(nLine, line);
+        return;
+    }
+    if (element == MenuElement::Comment) {
+        // A comment mark in front of every keyword is a line commented out on
+        // purpose; a keyword in front of the mark was meant to be read.
+        size_t nMark = std::min(line.find("//"), line.find('#'));
+        for (MenuElement meant : {MenuElement::Separator, MenuElement::BeginBranch,
+                                  MenuElement::EndBranch, MenuElement::Item}) {
+            std::string_view keyword = ElementKeyword(meant);
+            if (line.find(keyword) < nMark) {
+                std::string mark = line.substr(nMark, 2) == "//" ? "//" : "#";
+                Add(nLine, "comment-hides",
+                    "this line is a comment because it holds '" + mark +
+                        "' (a comment mark counts anywhere in a line), so its " +
+                        std::string(keyword) + " is not read; put comments on lines of their own" +
+                        (mark == "#" ? ", and write no '#' in names" : ""));
+                break;
+            }
+        }
+        return;
+    }
+    std::string_view keyword = ElementKeyword(element);
+    std::string_view word = LongerWord(line, keyword);
+    if (!word.empty())
+        Add(nLine, "keyword-in-word",
+            Quoted(word) + " holds " + std::string(keyword) +
+                ", which counts even inside a longer word, so this line is read as " +
+                std::string(keyword) + "; write " + std::string(keyword) +
+                " as a word of its own, or start the line with '//' if it is not meant so");
+    if (element == MenuElement::BeginBranch)
+        m_nBeginLine = nLine;
+    if (element == MenuElement::Item) {
+        m_nItemLine = nLine;
+        m_strItemLine = line;
+        m_nCommentLine = 0;
+        m_nFunctionLine = 0;
+    }
+}
+
+void CMenuChecker::CheckPassedOver(int nLine, std::string_view line) {
+    if (IsBlank(line))
+        return;
+    for (auto [keyword, where] : {std::pair<std::string_view, std::string_view>{
+                                      "BRANCH_NAME", "right after its BEGIN_BRANCH line"},
+                                  {"COMMENT", "right after its ITEM line"},
+                                  {"FUNCTION", "right after its ITEM line, or after its COMMENT "
+                                               "line"}}) {
+        if (Holds(line, keyword)) {
+            Add(nLine, "orphan",
+                "a " + std::string(keyword) +
+                    " line that belongs to no element is passed over; put it " +
+                    std::string(where));
+            return;
+        }
+    }
+    std::string suggestion = Suggestion(line);
+    Add(nLine, "no-keyword",
+        "this line holds no keyword and is passed over" +
+            (suggestion.empty() ? std::string("; start a note with '//'") : suggestion));
+}
+
+void CMenuChecker::OnConsumedLine(int nLine, std::string_view line, MenuLineUse use,
+                                  MenuLineValue value) {
+    std::string_view keyword;
+    switch (value) {
+    case MenuLineValue::Nothing:
+        CheckDropped(nLine, line, use);
+        return;
+    case MenuLineValue::BranchName:
+        m_nNameLine = nLine;
+        keyword = "BRANCH_NAME";
+        break;
+    case MenuLineValue::Data:
+        m_nCommentLine = nLine;
+        keyword = "COMMENT";
+        break;
+    case MenuLineValue::Function:
+        m_nFunctionLine = nLine;
+        keyword = "FUNCTION";
+        break;
+    }
+    // The value starts one byte after the keyword, whatever that byte is.
+    size_t nAfter = line.find(keyword) + keyword.size();
+    if (nAfter < line.size() && IsWordByte(line[nAfter]))
+        Add(nLine, "keyword-in-word",
+            std::string(keyword) + " is followed by " + Quoted(line.substr(nAfter, 1)) +
+                ", which is skipped as if it were the space: the value starts one byte after " +
+                std::string(keyword) + "; write " + std::string(keyword) +
+                " and one space before the value");
+}
+
+void CMenuChecker::CheckDropped(int nLine, std::string_view line, MenuLineUse use) {
+    MenuElement element = CDynamicMenu::ElementOf(line);
+    std::string_view keyword = ElementKeyword(element);
+    std::string lost;
+    if (!keyword.empty()) {
+        lost = "this " + std::string(keyword) + " is lost";
+        if (element == MenuElement::EndBranch) {
+            if (use == MenuLineUse::BranchName)
+                lost += ", so the new submenu runs on to the next END_BRANCH";
+            else if (!m_open.empty())
+                lost += ", so the submenu opened on line " + std::to_string(m_open.back().nLine) +
+                        " stays open and what follows lands in it";
+        }
+    }
+    switch (use) {
+    case MenuLineUse::BranchName:
+        Add(nLine, "branch-name",
+            "the line after the BEGIN_BRANCH on line " + std::to_string(m_nBeginLine) +
+                " is taken as the submenu's name line and dropped, as it holds no BRANCH_NAME: " +
+                (lost.empty() ? "" : lost + ", and ") +
+                "the submenu is named NONE; write 'BRANCH_NAME text' right after BEGIN_BRANCH");
+        return;
+    case MenuLineUse::Attribute:
+        if (!lost.empty()) {
+            Add(nLine, "swallowed",
+                "this line is taken as the attribute line of the item on line " +
+                    std::to_string(m_nItemLine) + ": " + lost +
+                    "; give that item a FUNCTION line first (FUNCTION NONE for none)");
+        } else if (!IsBlank(line) && element != MenuElement::Comment) {
+            Add(nLine, "dropped",
+                "this line is taken as the attribute line of the item on line " +
+                    std::to_string(m_nItemLine) +
+                    " and dropped, as it holds neither COMMENT nor FUNCTION" + Suggestion(line) +
+                    "; write 'COMMENT text' or 'FUNCTION word' here");
+        }
+        return;
+    case MenuLineUse::Function:
+        if (!lost.empty()) {
+            Add(nLine, "swallowed",
+                "this line is taken as the function line after the COMMENT on line " +
+                    std::to_string(m_nCommentLine) + ": " + lost +
+                    "; put a FUNCTION line right after the COMMENT line (FUNCTION NONE for "
+                    "none)");
+        } else {
+            Add(nLine, "comment-no-function",
+                "the COMMENT on line " + std::to_string(m_nCommentLine) +
+                    " has no FUNCTION line after it, so this line is taken as the item's "
+                    "function line and dropped" +
+                    Suggestion(line) +
+                    "; put 'FUNCTION word' right after the COMMENT line (FUNCTION NONE for "
+                    "none)");
+        }
+        return;
+    }
+}
+
+void CMenuChecker::OnBranchOpened(int nLine, const CMenuBranch* pBranch) {
+    if (!pBranch) {
+        Add(nLine, "too-deep",
+            "this submenu is nested deeper than " + std::to_string(CDynamicMenu::MAX_BRANCH_DEPTH) +
+                " levels and gets no submenu of its own: what it holds lands in the submenu " +
+                OpenBranchName() + "; nest submenus at most " +
+                std::to_string(CDynamicMenu::MAX_BRANCH_DEPTH) + " deep");
+        m_open.push_back({nLine, true, {}});
+        return;
+    }
+    ++m_nBranches;
+    CheckShownText(m_nNameLine, "the submenu's name", pBranch->GetName());
+    m_open.push_back({nLine, false, pBranch->GetName()});
+}
+
+// The innermost submenu that is one of its own, as the messages name it.
+std::string CMenuChecker::OpenBranchName() const {
+    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
+        if (!it->bFlattened)
+            return Quoted(it->strName) + " opened on line " + std::to_string(it->nLine);
+    }
+    return {};
+}
+
+void CMenuChecker::OnBranchClosed(int nLine) {
+    if (m_open.empty())
+        return;
+    OpenBranch branch = std::move(m_open.back());
+    m_open.pop_back();
+    if (nLine == 0)
+        Add(branch.nLine, "unclosed",
+            std::string("the submenu ") + (branch.bFlattened ? "" : Quoted(branch.strName) + " ") +
+                "opened here is still open at the end of the file, so it holds everything "
+                "after this line; add END_BRANCH where it should end");
+}
+
+void CMenuChecker::OnStrayEndBranch(int nLine) {
+    Add(nLine, "stray-end",
+        "this END_BRANCH is outside any submenu and is passed over; remove it, or add the "
+        "BEGIN_BRANCH it belongs to");
+}
+
+void CMenuChecker::OnItem(int nLine, const CMenuNode& item) {
+    ++m_nItems;
+    CheckItemLine(nLine, item);
+    CheckFunctionWord(item);
+    CheckShownText(nLine, "the item's name", item.GetName());
+    if (m_nCommentLine != 0)
+        CheckShownText(m_nCommentLine, "the item's data", item.GetData());
+    if (item.m_nIndex > MAX_DYNAMIC_INDEX) {
+        if (m_nUnrouted++ == 0) {
+            m_nFirstUnroutedLine = nLine;
+            m_nFirstUnroutedIndex = item.m_nIndex;
+        }
+    }
+}
+
+// A name runs from the line's first space, wherever it is, to its end.
+void CMenuChecker::CheckItemLine(int nLine, const CMenuNode& item) {
+    size_t nSpace = m_strItemLine.find(' ');
+    if (nSpace == std::string::npos) {
+        Add(nLine, "item-no-space",
+            "the line has no space, so the whole line is the item's name: " +
+                Quoted(item.GetName()) + "; write 'ITEM name' with a space after ITEM");
+    } else if (nSpace < m_strItemLine.find("ITEM")) {
+        Add(nLine, "item-indented",
+            "the item is named " + Quoted(item.GetName()) +
+                ": a name starts after the line's first space, and this line has one in front "
+                "of ITEM; indent ITEM lines with tabs, or not at all");
+    }
+}
+
+void CMenuChecker::CheckFunctionWord(const CMenuNode& item) {
+    if (m_nFunctionLine == 0)
+        return;
+    std::string word = item.GetFunction();
+    if (std::find(kFunctionWords.begin(), kFunctionWords.end(), word) != kFunctionWords.end())
+        return;
+    std::string message;
+    size_t nBegin = word.find_first_not_of(" \t");
+    if (nBegin == std::string::npos) {
+        message = "the function word is " + std::string(word.empty() ? "empty" : "only blanks") +
+                  "; write 'FUNCTION word' with one space, the word being " +
+                  std::string(kFunctionWordList);
+    } else {
+        std::string trimmed = word.substr(nBegin, word.find_last_not_of(" \t") - nBegin + 1);
+        bool bBlanks = std::find(kFunctionWords.begin(), kFunctionWords.end(), trimmed) !=
+                       kFunctionWords.end();
+        if (bBlanks) {
+            message = Quoted(word) +
+                      " is no function word: nothing is trimmed, and the word starts one byte "
+                      "after FUNCTION; write 'FUNCTION " +
+                      trimmed + "' with one space and nothing after the word";
+        } else {
+            // Only a near miss is worth a guess.
+            std::string_view nearest = Nearest(trimmed, kFunctionWords);
+            size_t nEdits = EditDistance(trimmed, nearest);
+            bool bGuess = nEdits <= 3 && nEdits * 2 < trimmed.size();
+            message = Quoted(word) + " is no function word, so the item does nothing; " +
+                      (bGuess ? "did you mean " + std::string(nearest) + "? The words are "
+                              : std::string("write one of ")) +
+                      std::string(kFunctionWordList);
+        }
+    }
+    Add(m_nFunctionLine, "function-word", std::move(message));
+}
+
+void CMenuChecker::CheckShownText(int nLine, std::string_view what, std::string_view text) {
+    if (!IsUtf8(text))
+        Add(nLine, "utf8",
+            std::string(what) + " " + Quoted(text) +
+                " is not valid UTF-8 and shows as garbled text; save the file as UTF-8");
+}
+
+void CMenuChecker::OnOpenFailed(MenuOpenFailure failure, int nErrno) {
+    m_strError = "cannot be read: " + OpenFailureText(failure, nErrno);
+}
+
+void CMenuChecker::OnReadFailed(int nLine, int nErrno) {
+    m_strError = "reading stopped after line " + std::to_string(nLine) + ": " +
+                 std::string(std::strerror(nErrno));
+}
+
+void CMenuChecker::Finish() {
+    if (m_nUnrouted > 0) {
+        std::string others =
+            m_nUnrouted > 1 ? " and the " + Plural(m_nUnrouted - 1, "item", "items") + " after it"
+                            : std::string();
+        Add(m_nFirstUnroutedLine, "unrouted",
+            "item number " + std::to_string(m_nFirstUnroutedIndex) + others +
+                (m_nUnrouted > 1 ? " are" : " is") +
+                " shown, but choosing them does nothing: only items 0 to " +
+                std::to_string(MAX_DYNAMIC_INDEX) + " run their function; keep to " +
+                std::to_string(MAX_DYNAMIC_INDEX + 1) + " items");
+    }
+    std::stable_sort(m_findings.begin(), m_findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.nLine < b.nLine; });
+}

@@ -1,0 +1,78 @@
+// Words what the menu reader does with a definition file as warnings, each
+// with its line, what happened and what to write instead:
+//   menu.dat:4: warning: this line is taken as ... [swallowed]
+// The checker reads nothing itself: the file is read by LoadFromFile, the
+// reader of the tray menu, and the checker only listens to its reports, so
+// the two can never disagree about what a file means.
+#pragma once
+
+#include "menu/dynamic_menu.h"
+#include "menu/menu_read_observer.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CMenuChecker : public CMenuReadObserver {
+public:
+    struct Finding {
+        int nLine = 0;
+        std::string strKind; // a short name, shown in brackets after the message
+        std::string strMessage;
+    };
+
+    // Reads the file into menu and gathers the findings. False when the file
+    // cannot be read, or stopped being readable halfway; Error() says why.
+    bool Check(const char* pszPath, CDynamicMenu& menu);
+
+    // In the order of their lines.
+    const std::vector<Finding>& Findings() const { return m_findings; }
+    const std::string& Error() const { return m_strError; }
+
+    // The lines kestro-menu-check prints for the file: one per finding, then
+    // one that sums the file up or says why it cannot be read.
+    std::string Report(std::string_view path) const;
+
+    void OnLine(int nLine, std::string_view line, bool bCut) override;
+    void OnElementLine(int nLine, std::string_view line, MenuElement element) override;
+    void OnConsumedLine(int nLine, std::string_view line, MenuLineUse use,
+                        MenuLineValue value) override;
+    void OnBranchOpened(int nLine, const CMenuBranch* pBranch) override;
+    void OnBranchClosed(int nLine) override;
+    void OnStrayEndBranch(int nLine) override;
+    void OnItem(int nLine, const CMenuNode& item) override;
+    void OnOpenFailed(MenuOpenFailure failure, int nErrno) override;
+    void OnReadFailed(int nLine, int nErrno) override;
+
+private:
+    struct OpenBranch {
+        int nLine = 0;
+        bool bFlattened = false;
+        std::string strName;
+    };
+
+    void Add(int nLine, std::string_view kind, std::string message);
+    void CheckPassedOver(int nLine, std::string_view line);
+    void CheckDropped(int nLine, std::string_view line, MenuLineUse use);
+    void CheckItemLine(int nLine, const CMenuNode& item);
+    void CheckFunctionWord(const CMenuNode& item);
+    void CheckShownText(int nLine, std::string_view what, std::string_view text);
+    void Finish();
+    std::string OpenBranchName() const;
+
+    std::vector<Finding> m_findings;
+    std::string m_strError;
+
+    std::vector<OpenBranch> m_open;
+    int m_nBeginLine = 0; // the BEGIN_BRANCH whose name line comes next
+    int m_nNameLine = 0;  // the name line of the submenu opened last
+    int m_nItemLine = 0;  // the ITEM line of the item being read
+    std::string m_strItemLine;
+    int m_nCommentLine = 0;  // its COMMENT line, 0 when it has none
+    int m_nFunctionLine = 0; // its FUNCTION line, 0 when it has none
+    int m_nItems = 0;
+    int m_nBranches = 0;
+    int m_nFirstUnroutedLine = 0; // the first item whose number is past the routed ones
+    int m_nFirstUnroutedIndex = 0;
+    int m_nUnrouted = 0;
+};
