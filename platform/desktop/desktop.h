@@ -210,3 +210,10 @@ KEventLoop& KCurrentLoop();
 // use); two nullptrs take it away again.
 void KInstallDesktop(KDesktop* desktop, KEventLoop* loop);
 bool KDesktopInstalled();
+
+// Opens the desktop the executable was built with and installs it, handing it
+// the command line (a toolkit takes its own options from it before the
+// program starts). False, with the reason, when there is none to open: no
+// display, or a build without a display backend. Each backend target defines
+// it; an executable links exactly one.
+bool KStartDesktop(int& argc, char** argv, std::string& reason);

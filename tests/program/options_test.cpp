@@ -263,6 +263,23 @@ TEST_F(OptionsTest, APeriodOfZeroIsRefusedEachTimeTheFocusLeavesTheBox) {
         EXPECT_EQ(shown.request.owner, Options().view.hwnd);
     }
     EXPECT_EQ(Query("ChkTime").bytes, Dword(3));
+
+    // What a real desktop mirrors: the dialog takes no input while each box
+    // is open, and after each one the focus is back in the emptied box.
+    const HWND hDialog = Options().view.hwnd;
+    const HWND hMinutes = ControlOf(IDC_MINUTES)->hwnd;
+    std::vector<std::string> seen;
+    for (const KWindowEvent& e : m_desktop.WindowEvents()) {
+        if (e.kind == KWindowEvent::Kind::kEnabled && e.hwnd == hDialog) {
+            seen.push_back(e.on ? "enabled" : "disabled");
+        } else if (e.kind == KWindowEvent::Kind::kFocus && e.hwnd == hMinutes && !seen.empty() &&
+                   seen.back() == "enabled") {
+            seen.push_back("focus in minutes");
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"disabled", "enabled", "focus in minutes", "disabled",
+                                              "enabled", "focus in minutes", "disabled", "enabled",
+                                              "focus in minutes"}));
 }
 
 // Throwing the value away draws no complaint about it: Escape, the Cancel

@@ -1,19 +1,18 @@
 // The process entry point. It constructs nothing: the program's one
-// application object exists already (a static object), and this runs it.
-// It never runs the program on the scripted desktop that only tests use: a
-// program that nobody can see would sit in the background for ever, or end
-// at once without a word.
+// application object exists already (a static object), and this runs it on
+// the desktop the executable was built with. The program reads no argument
+// of its own; the desktop may take its toolkit's.
 #include "platform/classlib.h"
 #include "platform/desktop/desktop.h"
 
 #include <cstdio>
+#include <string>
 
-int main() {
-    if (!KDesktopInstalled()) {
+int main(int argc, char** argv) {
+    std::string reason;
+    if (!KStartDesktop(argc, argv, reason)) {
         // Before the application starts, so the settings store is not touched.
-        std::fputs("kestro: there is no desktop to show the notification-area icon on: this "
-                   "build has no display backend\n",
-                   stderr);
+        std::fprintf(stderr, "kestro: %s\n", reason.c_str());
         return 2;
     }
     static char emptyCommandLine[] = "";

@@ -365,6 +365,19 @@ void KHeadlessDesktop::WindowTextChanged(HWND hwnd, const std::string& text) {
     }
 }
 
+void KHeadlessDesktop::WindowEnabledChanged(HWND hwnd, bool enabled) {
+    m_windowEvents.push_back(KWindowEvent{KWindowEvent::Kind::kEnabled, hwnd, enabled});
+}
+
+void KHeadlessDesktop::WindowVisibleChanged(HWND hwnd, bool visible) {
+    m_windowEvents.push_back(KWindowEvent{KWindowEvent::Kind::kVisible, hwnd, visible});
+}
+
+void KHeadlessDesktop::FocusChanged(HWND focus) {
+    m_focus = focus;
+    m_windowEvents.push_back(KWindowEvent{KWindowEvent::Kind::kFocus, focus, true});
+}
+
 void KHeadlessDesktop::WindowDestroyed(HWND hwnd) {
     DialogHidden(hwnd);
 }

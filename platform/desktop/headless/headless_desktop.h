@@ -55,6 +55,15 @@ struct KShownCommonDialog {
     bool byDefault = false;
 };
 
+// A change to any window as the platform reported it: what a real desktop
+// mirrors into its widgets.
+struct KWindowEvent {
+    enum class Kind { kEnabled, kVisible, kFocus };
+    Kind kind = Kind::kFocus;
+    HWND hwnd;       // for kFocus the window that has the focus now (null: none)
+    bool on = false; // enabled, visible; true for kFocus
+};
+
 struct KIconEvent {
     enum class Kind { kAdded, kModified, kRemoved, kTaskbarRecreated };
     Kind kind = Kind::kAdded;
@@ -129,6 +138,10 @@ public:
     const std::vector<KShownDialog>& Dialogs() const { return m_dialogs; }
     const std::vector<KShownCommonDialog>& CommonDialogs() const { return m_commonDialogs; }
     int TimesRanOutOfInput() const { return m_ranOut; }
+    // Enabled, visible and focus changes of every window, in order.
+    const std::vector<KWindowEvent>& WindowEvents() const { return m_windowEvents; }
+    // The window that has the focus, as last reported.
+    HWND Focus() const { return m_focus; }
     // Menus alive in the platform right now, shown or not.
     std::size_t LiveMenuCount() const;
 
@@ -160,9 +173,9 @@ public:
     void DialogShown(const KDialogView& dialog) override;
     void DialogHidden(HWND dialog) override;
     void WindowTextChanged(HWND hwnd, const std::string& text) override;
-    void WindowEnabledChanged(HWND, bool) override {}
-    void WindowVisibleChanged(HWND, bool) override {}
-    void FocusChanged(HWND) override {}
+    void WindowEnabledChanged(HWND hwnd, bool enabled) override;
+    void WindowVisibleChanged(HWND hwnd, bool visible) override;
+    void FocusChanged(HWND focus) override;
     void WindowDestroyed(HWND hwnd) override;
 
 private:
@@ -197,6 +210,8 @@ private:
     int m_quitCode = 0;
     int m_ranOut = 0;
 
+    HWND m_focus;
+    std::vector<KWindowEvent> m_windowEvents;
     std::vector<KIconView> m_icons;
     std::vector<KIconEvent> m_iconEvents;
 

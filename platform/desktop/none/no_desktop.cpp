@@ -1,0 +1,8 @@
+// The backend of a build without a display backend: there is nothing to open.
+#include "platform/desktop/desktop.h"
+
+bool KStartDesktop(int&, char**, std::string& reason) {
+    reason = "there is no desktop to show the notification-area icon on: this build has no "
+             "display backend";
+    return false;
+}
