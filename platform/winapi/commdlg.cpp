@@ -5,9 +5,9 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/winapi/crt.h"
-#include "platform/winapi/kernel.h"
 #include "platform/winapi/internal/modal_loop.h"
 #include "platform/winapi/internal/modal_owner.h"
+#include "platform/winapi/kernel.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

@@ -3,15 +3,15 @@
 #include "platform/winapi/dialog.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/winapi/error.h"
+#include "platform/winapi/gdi.h"
 #include "platform/winapi/internal/button_control.h"
 #include "platform/winapi/internal/dialog_keys.h"
 #include "platform/winapi/internal/edit_control.h"
-#include "platform/winapi/error.h"
-#include "platform/winapi/gdi.h"
-#include "platform/winapi/kernel.h"
 #include "platform/winapi/internal/modal_loop.h"
-#include "platform/winapi/resources.h"
 #include "platform/winapi/internal/static_control.h"
+#include "platform/winapi/kernel.h"
+#include "platform/winapi/resources.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

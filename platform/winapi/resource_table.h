@@ -19,7 +19,7 @@ struct StringEntry {
 // MF_END (0x0080). flags holds MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED...
 struct MenuEntry {
     UINT flags;
-    UINT id; // 0 for popups and separators
+    UINT id;          // 0 for popups and separators
     const char* text; // nullptr for separators
 };
 

@@ -1,12 +1,12 @@
 #include "platform/winapi/resources.h"
 
-#include "platform/winapi/internal/bmp_decoder.h"
 #include "platform/winapi/crt.h"
 #include "platform/winapi/error.h"
+#include "platform/winapi/internal/bmp_decoder.h"
 #include "platform/winapi/internal/gdi_objects.h"
 #include "platform/winapi/internal/icon_table.h"
-#include "platform/winapi/kernel.h"
 #include "platform/winapi/internal/resource_registry.h"
+#include "platform/winapi/kernel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The registry calls over a store in a private directory.
-#include "platform/winapi/registry.h"
 #include "platform/winapi/internal/registry_file.h"
 #include "platform/winapi/internal/registry_store.h"
+#include "platform/winapi/registry.h"
 
 #include "registry_test_support.h"
 

@@ -2,9 +2,9 @@
 // place, then reads and writes through the registry calls in a child process
 // with a time limit, and checks the error codes, what standard error said,
 // that nothing outside the store changed, and the store's files afterwards.
-#include "platform/winapi/registry.h"
 #include "platform/winapi/internal/registry_file.h"
 #include "platform/winapi/internal/registry_store.h"
+#include "platform/winapi/registry.h"
 
 #include "registry_test_support.h"
 

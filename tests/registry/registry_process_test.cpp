@@ -1,7 +1,7 @@
 // Several processes on one store: a writer killed at any moment, and two
 // writers at once.
-#include "platform/winapi/registry.h"
 #include "platform/winapi/internal/registry_file.h"
+#include "platform/winapi/registry.h"
 
 #include "registry_test_support.h"
 
