@@ -9,6 +9,7 @@
 #include "platform/winapi/internal/dialog_keys.h"
 #include "platform/winapi/internal/edit_control.h"
 #include "platform/winapi/internal/modal_loop.h"
+#include "platform/winapi/internal/modal_owner.h"
 #include "platform/winapi/internal/static_control.h"
 #include "platform/winapi/kernel.h"
 #include "platform/winapi/resources.h"
@@ -34,7 +35,6 @@ struct DialogState {
     INT_PTR result = 0;
     bool modal = false;
     bool shown = false;
-    HWND disabledOwner;
     HWND lastFocus;
     std::unordered_map<HWND, RECT> controlUnits;
 };
@@ -175,16 +175,6 @@ void ShownChanged(HWND hDlg, bool show) {
     }
 }
 
-void ReenableOwner(DialogState& s) {
-    if (s.disabledOwner) {
-        const HWND owner = s.disabledOwner;
-        s.disabledOwner = HWND();
-        if (IsWindow(owner)) {
-            EnableWindow(owner, TRUE);
-        }
-    }
-}
-
 // Messages whose result the dialog procedure returns itself rather than
 // through DWLP_MSGRESULT.
 bool ReturnsDirectly(UINT message) {
@@ -252,9 +242,6 @@ LRESULT DefaultDialogHandling(HWND hDlg, UINT message, WPARAM wParam, LPARAM lPa
         return DefWindowProcA(hDlg, message, wParam, lParam);
     case WM_DESTROY:
         ShownChanged(hDlg, false);
-        if (StatePtr s = StateOf(hDlg)) {
-            ReenableOwner(*s);
-        }
         return 0;
     case WM_NCDESTROY:
         Dialogs().erase(hDlg);
@@ -420,11 +407,8 @@ INT_PTR KRunModalDialog(HWND hDlg) {
         return s->result;
     }
     s->modal = true;
-    const HWND owner = GetWindow(hDlg, GW_OWNER);
-    if (owner && IsWindowEnabled(owner)) {
-        EnableWindow(owner, FALSE);
-        s->disabledOwner = owner;
-    }
+    // The owner takes no input while the dialog runs, as under a box.
+    const KModalOwner ownerLock(GetWindow(hDlg, GW_OWNER));
     if (s->shown) {
         // Shown before it became modal: present it again as modal.
         ShownChanged(hDlg, false);
@@ -434,7 +418,6 @@ INT_PTR KRunModalDialog(HWND hDlg) {
     ShownChanged(hDlg, true);
     KRunModalLoop([s, hDlg] { return s->ended || !IsWindow(hDlg); },
                   [hDlg](MSG& msg) { return IsDialogMessageA(hDlg, &msg) != 0; });
-    ReenableOwner(*s);
     if (IsWindow(hDlg)) {
         ShowWindow(hDlg, SW_HIDE);
         ShownChanged(hDlg, false);
@@ -479,7 +462,6 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     }
     s->ended = true;
     s->result = nResult;
-    ReenableOwner(*s);
     ShowWindow(hDlg, SW_HIDE);
     ShownChanged(hDlg, false);
     // The input that ended the dialog may have been applied while the loop
