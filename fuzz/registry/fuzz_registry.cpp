@@ -4,8 +4,8 @@
 // from a file, as the store reads itself: whole up to its size bound, and
 // refused beyond it.
 #include "platform/winapi/error.h"
+#include "platform/winapi/internal/registry_disk.h"
 #include "platform/winapi/internal/registry_file.h"
-#include "platform/winapi/internal/registry_store.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,25 +35,25 @@ std::string Folded(std::string s) {
 
 // A private settings folder for the whole run, removed at its end (never
 // destroyed itself, so that it is still there when the folder is removed).
-const KRegistryStore& Store() {
+const KRegistryDisk& Store() {
     static const std::string& dir = *new std::string([] {
         const char* tmp = std::getenv("TMPDIR");
         std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kestro-fuzz-XXXXXX";
         Require(::mkdtemp(templ.data()) != nullptr);
         return templ;
     }());
-    static const KRegistryStore& store = *[] {
+    static const KRegistryDisk& store = *[] {
         std::atexit([] {
             ::unlink((dir + "/registry.txt").c_str());
             ::rmdir(dir.c_str());
         });
-        return new KRegistryStore(dir);
+        return new KRegistryDisk(dir);
     }();
     return store;
 }
 
 void CheckReadFromFile(std::string_view bytes, const KRegistryFile& parsed) {
-    const KRegistryStore& store = Store();
+    const KRegistryDisk& store = Store();
     {
         std::ofstream out(store.FilePath(), std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -62,7 +62,7 @@ void CheckReadFromFile(std::string_view bytes, const KRegistryFile& parsed) {
     Require(::chmod(store.FilePath().c_str(), 0600) == 0);
     KRegistryFile read;
     const LONG r = store.Read(read);
-    if (bytes.size() > KRegistryStore::kMaxStoreBytes) {
+    if (bytes.size() > KRegistryDisk::kMaxStoreBytes) {
         Require(r == ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
@@ -73,7 +73,7 @@ void CheckReadFromFile(std::string_view bytes, const KRegistryFile& parsed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (size > KRegistryStore::kMaxStoreBytes) {
+    if (size > KRegistryDisk::kMaxStoreBytes) {
         // The store refuses to read it, so nothing ever parses it.
         CheckReadFromFile(bytes, KRegistryFile());
         return 0;

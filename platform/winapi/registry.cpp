@@ -4,8 +4,8 @@
 #include "platform/winapi/registry.h"
 
 #include "platform/winapi/internal/handle_table.h"
+#include "platform/winapi/internal/registry_disk.h"
 #include "platform/winapi/internal/registry_file.h"
-#include "platform/winapi/internal/registry_store.h"
 
 #include <cstring>
 #include <limits>
@@ -96,7 +96,7 @@ LONG ResolveSubKey(HKEY hKey, LPCSTR subKey, KKeyRef& parent, KRegistryPath& pat
 }
 
 // A right that changes the store is given only while the store can be written.
-LONG CheckRights(const KRegistryStore& store, REGSAM access) {
+LONG CheckRights(const KRegistryDisk& store, REGSAM access) {
     return (access & kChangingRights) ? store.CheckWritable() : ERROR_SUCCESS;
 }
 
@@ -147,7 +147,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDe
     if (parent.emptyRoot) {
         return ERROR_FILE_NOT_FOUND;
     }
-    const KRegistryStore store = KRegistryStore::ForCurrentUser();
+    const KRegistryDisk store = KRegistryDisk::ForCurrentUser();
     KRegistryFile file;
     if (const LONG r = store.Read(file); r != ERROR_SUCCESS) {
         return r;
@@ -184,7 +184,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpC
     if (parent.emptyRoot) {
         return ERROR_ACCESS_DENIED;
     }
-    const KRegistryStore store = KRegistryStore::ForCurrentUser();
+    const KRegistryDisk store = KRegistryDisk::ForCurrentUser();
     KRegistryFile file;
     if (const LONG r = store.Read(file); r != ERROR_SUCCESS) {
         return r;
@@ -247,7 +247,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwT
     if (cbData) {
         value.data.assign(reinterpret_cast<const char*>(lpData), cbData);
     }
-    return KRegistryStore::ForCurrentUser().Update([&](KRegistryFile& file) {
+    return KRegistryDisk::ForCurrentUser().Update([&](KRegistryFile& file) {
         if (!file.KeyExists(key.path)) {
             return ERROR_KEY_DELETED;
         }
@@ -275,7 +275,7 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPD
         return ERROR_ACCESS_DENIED;
     }
     KRegistryFile file;
-    if (const LONG r = KRegistryStore::ForCurrentUser().Read(file); r != ERROR_SUCCESS) {
+    if (const LONG r = KRegistryDisk::ForCurrentUser().Read(file); r != ERROR_SUCCESS) {
         return r;
     }
     if (!file.KeyExists(key.path)) {
@@ -319,7 +319,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) try {
         return ERROR_ACCESS_DENIED;
     }
     const std::string name = lpValueName ? lpValueName : "";
-    return KRegistryStore::ForCurrentUser().Update([&](KRegistryFile& current) {
+    return KRegistryDisk::ForCurrentUser().Update([&](KRegistryFile& current) {
         if (!current.KeyExists(key.path)) {
             return ERROR_KEY_DELETED;
         }
@@ -342,7 +342,7 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) try {
     if (parent.emptyRoot) {
         return ERROR_FILE_NOT_FOUND;
     }
-    return KRegistryStore::ForCurrentUser().Update([&](KRegistryFile& file) {
+    return KRegistryDisk::ForCurrentUser().Update([&](KRegistryFile& file) {
         if (!file.KeyExists(path)) {
             return ERROR_FILE_NOT_FOUND;
         }

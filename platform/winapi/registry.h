@@ -1,5 +1,5 @@
 // Registry operations. HKEY_CURRENT_USER is the user's settings store, one
-// text file on disk (see registry_store.h); the other roots hold nothing.
+// text file on disk (see internal/registry_disk.h); the other roots hold nothing.
 // Each call returns its error code (ERROR_SUCCESS on success) and leaves the
 // last error alone, as the platform's registry calls do. No call throws: one
 // that runs out of memory fails with ERROR_NOT_ENOUGH_MEMORY.

@@ -1,6 +1,6 @@
 // The registry calls over a store in a private directory.
+#include "platform/winapi/internal/registry_disk.h"
 #include "platform/winapi/internal/registry_file.h"
-#include "platform/winapi/internal/registry_store.h"
 #include "platform/winapi/registry.h"
 
 #include "registry_test_support.h"
@@ -306,7 +306,7 @@ TEST_F(RegistryTest, ReadOnlyStoreRefusesWriteAccessAndStaysUntouched) {
     ASSERT_EQ(SetBytes(key, "v", REG_SZ, "1.00"), ERROR_SUCCESS);
     const Snapshot before = Snapshot::Of(StoreDir(), StorePath());
 
-    KRegistryStore::SetReadOnlyFault(true);
+    KRegistryDisk::SetReadOnlyFault(true);
     EXPECT_EQ(CheckReadOnlyStore(), "");
     // A key opened for writing before the store became read-only cannot write now.
     EXPECT_EQ(SetBytes(key, "v", REG_SZ, "2.00"), ERROR_ACCESS_DENIED);
@@ -356,7 +356,7 @@ TEST_F(RegistryTest, StoreThatTheFileSystemDeniesIsReadOnly) {
 // Written, such a store could not be read back, and every value in it would be lost.
 TEST_F(RegistryTest, NoChangeMakesTheStoreTooBigToReadBack) {
     HKEY key = CreateKey(kKey);
-    const std::string half(KRegistryStore::kMaxStoreBytes / 2, 'x');
+    const std::string half(KRegistryDisk::kMaxStoreBytes / 2, 'x');
     ASSERT_EQ(SetBytes(key, "a", REG_SZ, half), ERROR_SUCCESS);
     const std::string before = ReadStore();
     EXPECT_EQ(SetBytes(key, "b", REG_SZ, half), ERROR_NOT_ENOUGH_MEMORY);
@@ -387,13 +387,13 @@ TEST_F(RegistryTest, ForeignStoreIsKeptBesideNotOverwritten) {
     HKEY key;
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key),
               ERROR_FILE_NOT_FOUND);
-    KRegistryStore::SetReadOnlyFault(true);
+    KRegistryDisk::SetReadOnlyFault(true);
     EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                               nullptr),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(ReadStore(), foreign);
     EXPECT_EQ(FilesIn(StoreDir()), std::set<std::string>{"registry.txt"});
-    KRegistryStore::SetReadOnlyFault(false);
+    KRegistryDisk::SetReadOnlyFault(false);
 
     key = CreateKey(kKey);
     ASSERT_EQ(SetBytes(key, "v", REG_SZ, "1.00"), ERROR_SUCCESS);

@@ -2,8 +2,8 @@
 // place, then reads and writes through the registry calls in a child process
 // with a time limit, and checks the error codes, what standard error said,
 // that nothing outside the store changed, and the store's files afterwards.
+#include "platform/winapi/internal/registry_disk.h"
 #include "platform/winapi/internal/registry_file.h"
-#include "platform/winapi/internal/registry_store.h"
 #include "platform/winapi/registry.h"
 
 #include "registry_test_support.h"
@@ -253,10 +253,10 @@ protected:
             std::filesystem::create_symlink(Outside() + "/huge", store);
             break;
         case Odd::OverTheBound:
-            WriteStore(StoreWith("1.00", KRegistryStore::kMaxStoreBytes + 1));
+            WriteStore(StoreWith("1.00", KRegistryDisk::kMaxStoreBytes + 1));
             break;
         case Odd::AtTheBound:
-            WriteStore(StoreWith("1.00", KRegistryStore::kMaxStoreBytes));
+            WriteStore(StoreWith("1.00", KRegistryDisk::kMaxStoreBytes));
             break;
         case Odd::DanglingLink:
             replaceStore();
@@ -316,7 +316,7 @@ protected:
             m_holder = ::fork();
             ASSERT_GE(m_holder, 0);
             if (m_holder == 0) {
-                KRegistryStore::ForCurrentUser().Update([](KRegistryFile&) {
+                KRegistryDisk::ForCurrentUser().Update([](KRegistryFile&) {
                     ::raise(SIGSTOP);
                     return ERROR_SUCCESS;
                 });
@@ -355,12 +355,12 @@ TEST_P(OddFileTest, NeitherHangsNorWritesOutsideTheStore) {
     store.erase("registry.lock"); // the store's own, made by any write
 
     const bool waits = c.odd == Odd::StoppedLockHolder;
-    const auto limit = kTimeLimit + (waits ? KRegistryStore::kLockWait : decltype(kTimeLimit){});
+    const auto limit = kTimeLimit + (waits ? KRegistryDisk::kLockWait : decltype(kTimeLimit){});
     const Outcome outcome = RunInChild(c.odd == Odd::ForeignStoreDiskFull, limit);
     ASSERT_TRUE(outcome.inTime) << "the calls did not come back within "
                                 << std::chrono::duration<double>(limit).count() << " s";
     if (waits) {
-        EXPECT_GE(outcome.took, KRegistryStore::kLockWait) << "the write did not wait for the lock";
+        EXPECT_GE(outcome.took, KRegistryDisk::kLockWait) << "the write did not wait for the lock";
     }
     EXPECT_EQ(outcome.read, c.read);
     EXPECT_EQ(outcome.write, c.write);

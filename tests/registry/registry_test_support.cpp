@@ -1,6 +1,6 @@
 #include "registry_test_support.h"
 
-#include "platform/winapi/internal/registry_store.h"
+#include "platform/winapi/internal/registry_disk.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,11 +12,11 @@ void RegistryTest::SetUp() {
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
     m_root = templ;
     ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-    KRegistryStore::SetReadOnlyFault(false);
+    KRegistryDisk::SetReadOnlyFault(false);
 }
 
 void RegistryTest::TearDown() {
-    KRegistryStore::SetReadOnlyFault(false);
+    KRegistryDisk::SetReadOnlyFault(false);
     std::error_code ignored;
     for (const std::string& dir : {m_root, m_root + "/config", StoreDir()}) {
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);

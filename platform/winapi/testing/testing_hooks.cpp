@@ -2,12 +2,12 @@
 
 #include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/internal/platform_faults.h"
-#include "platform/winapi/internal/registry_store.h"
+#include "platform/winapi/internal/registry_disk.h"
 
 void KTestingResetPlatform() {
     KResetUserState();
     KFaults() = KPlatformFaults();
-    KRegistryStore::SetReadOnlyFault(false);
+    KRegistryDisk::SetReadOnlyFault(false);
 }
 
 KTime KTestingNextTimerDeadline() {
@@ -27,5 +27,5 @@ void KTestingSetTimersFail(bool fail) {
 }
 
 void KTestingSetStoreReadOnly(bool readOnly) {
-    KRegistryStore::SetReadOnlyFault(readOnly);
+    KRegistryDisk::SetReadOnlyFault(readOnly);
 }

@@ -40,7 +40,7 @@
 #include <functional>
 #include <string>
 
-class KRegistryStore {
+class KRegistryDisk {
 public:
     // Far above any real store: a few values, the longest a text of 32 KiB
     // (128 KiB when every byte is escaped).
@@ -50,8 +50,8 @@ public:
     static constexpr std::chrono::milliseconds kLockWait{3000};
 
     // The current user's store, from the environment as it is now.
-    static KRegistryStore ForCurrentUser();
-    explicit KRegistryStore(std::string directory) : m_directory(std::move(directory)) {}
+    static KRegistryDisk ForCurrentUser();
+    explicit KRegistryDisk(std::string directory) : m_directory(std::move(directory)) {}
 
     std::string FilePath() const { return m_directory + "/registry.txt"; }
 

@@ -1,4 +1,4 @@
-#include "platform/winapi/internal/registry_store.h"
+#include "platform/winapi/internal/registry_disk.h"
 
 #include "platform/winapi/error.h"
 
@@ -167,9 +167,9 @@ LONG InspectStore(const std::string& path, KEntry& entry, struct stat& st) {
             ", so it cannot be trusted; Kestro does not use it (chown or chmod 600 it)");
         return ERROR_ACCESS_DENIED;
     }
-    if (static_cast<std::size_t>(st.st_size) > KRegistryStore::kMaxStoreBytes) {
+    if (static_cast<std::size_t>(st.st_size) > KRegistryDisk::kMaxStoreBytes) {
         Say(path + " holds " + std::to_string(st.st_size) + " bytes, more than the " +
-            std::to_string(KRegistryStore::kMaxStoreBytes) +
+            std::to_string(KRegistryDisk::kMaxStoreBytes) +
             " a settings store may hold; Kestro does not read it");
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -214,7 +214,7 @@ LONG ReadStore(const std::string& path, std::string& bytes, KEntry& entry) {
             return ERROR_SUCCESS;
         }
         // It may have grown since it was looked at.
-        if (bytes.size() + static_cast<std::size_t>(n) > KRegistryStore::kMaxStoreBytes) {
+        if (bytes.size() + static_cast<std::size_t>(n) > KRegistryDisk::kMaxStoreBytes) {
             return ERROR_NOT_ENOUGH_MEMORY;
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
@@ -314,7 +314,7 @@ void SayHolder(const std::string& lockPath, int fd) {
     record.l_type = F_WRLCK;
     record.l_whence = SEEK_SET;
     const std::string waited =
-        std::to_string(KRegistryStore::kLockWait.count()) + " ms; the change was not made";
+        std::to_string(KRegistryDisk::kLockWait.count()) + " ms; the change was not made";
     if (::fcntl(fd, F_GETLK, &record) == 0 && record.l_type != F_UNLCK && record.l_pid > 0) {
         Say(lockPath + " is held by process " + std::to_string(record.l_pid) +
             " (stopped or stuck?) for longer than " + waited);
@@ -340,7 +340,7 @@ LONG Lock(const std::string& dir, KFd& lock) {
         CheckLeftovers(dir); // says what took the lock file's place meanwhile
         return ERROR_ACCESS_DENIED;
     }
-    const auto deadline = std::chrono::steady_clock::now() + KRegistryStore::kLockWait;
+    const auto deadline = std::chrono::steady_clock::now() + KRegistryDisk::kLockWait;
     while (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
@@ -360,27 +360,27 @@ LONG Lock(const std::string& dir, KFd& lock) {
 
 } // namespace
 
-void KRegistryStore::SetReadOnlyFault(bool on) {
+void KRegistryDisk::SetReadOnlyFault(bool on) {
     g_readOnlyFault = on;
 }
 
-KRegistryStore KRegistryStore::ForCurrentUser() {
+KRegistryDisk KRegistryDisk::ForCurrentUser() {
     // The base directory rules: only an absolute XDG_CONFIG_HOME counts.
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') {
-        return KRegistryStore(std::string(xdg) + "/kestro");
+        return KRegistryDisk(std::string(xdg) + "/kestro");
     }
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') {
-        return KRegistryStore(std::string(home) + "/.config/kestro");
+        return KRegistryDisk(std::string(home) + "/.config/kestro");
     }
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
-        return KRegistryStore(std::string(pw->pw_dir) + "/.config/kestro");
+        return KRegistryDisk(std::string(pw->pw_dir) + "/.config/kestro");
     }
-    return KRegistryStore(std::string());
+    return KRegistryDisk(std::string());
 }
 
-LONG KRegistryStore::Read(KRegistryFile& file) const {
+LONG KRegistryDisk::Read(KRegistryFile& file) const {
     file = KRegistryFile();
     if (m_directory.empty()) {
         return ERROR_SUCCESS;
@@ -401,7 +401,7 @@ LONG KRegistryStore::Read(KRegistryFile& file) const {
     return ERROR_SUCCESS;
 }
 
-LONG KRegistryStore::CheckWritable() const {
+LONG KRegistryDisk::CheckWritable() const {
     if (g_readOnlyFault || m_directory.empty()) {
         return ERROR_ACCESS_DENIED;
     }
@@ -444,7 +444,7 @@ LONG KRegistryStore::CheckWritable() const {
     return ERROR_SUCCESS;
 }
 
-LONG KRegistryStore::Update(const std::function<LONG(KRegistryFile&)>& change) const {
+LONG KRegistryDisk::Update(const std::function<LONG(KRegistryFile&)>& change) const {
     if (const LONG r = CheckWritable(); r != ERROR_SUCCESS) {
         return r;
     }
@@ -480,7 +480,7 @@ LONG KRegistryStore::Update(const std::function<LONG(KRegistryFile&)>& change) c
     return Replace(after, foreign);
 }
 
-LONG KRegistryStore::SetAside(std::string& keptAs) const {
+LONG KRegistryDisk::SetAside(std::string& keptAs) const {
     const std::string base = FilePath() + ".bad-" + UtcStamp();
     for (int n = 0; n < 100; ++n) {
         const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
@@ -518,7 +518,7 @@ LONG KRegistryStore::SetAside(std::string& keptAs) const {
     return ERROR_WRITE_FAULT;
 }
 
-LONG KRegistryStore::Replace(const std::string& bytes, bool setAside) const {
+LONG KRegistryDisk::Replace(const std::string& bytes, bool setAside) const {
     const std::string temp = FilePath() + ".tmp";
     // A leftover may be a link to another file, or carry a mode or an owner
     // of its own; opened, it would be written through or keep them. So it
