@@ -276,8 +276,12 @@ bool CreateControls(HWND hDlg, DialogState& s, const kres::Dialog& t, HINSTANCE 
     return true;
 }
 
+// A modeless dialog shows itself when its template says so; a modal one
+// is shown by its loop.
+enum class KDialogShow { kAsTemplateSays, kByModalLoop };
+
 HWND CreateFromTemplate(HINSTANCE instance, const kres::Dialog& t, HWND parent, DLGPROC proc,
-                        LPARAM param, bool showNow) {
+                        LPARAM param, KDialogShow show) {
     RegisterClasses();
     auto s = std::make_shared<DialogState>();
     s->source = &t;
@@ -307,7 +311,7 @@ HWND CreateFromTemplate(HINSTANCE instance, const kres::Dialog& t, HWND parent, 
     if (focusDefault && first) {
         FocusControl(hDlg, first);
     }
-    if (showNow && (t.style & WS_VISIBLE) && !s->ended) {
+    if (show == KDialogShow::kAsTemplateSays && (t.style & WS_VISIBLE) && !s->ended) {
         ShowWindow(hDlg, SW_SHOW);
         ShownChanged(hDlg, true);
     }
@@ -385,7 +389,8 @@ HWND CreateDialogIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA lpTemplate,
         SetLastError(ERROR_INVALID_PARAMETER);
         return HWND();
     }
-    return CreateFromTemplate(hInstance, *lpTemplate, hWndParent, lpDialogFunc, dwInitParam, true);
+    return CreateFromTemplate(hInstance, *lpTemplate, hWndParent, lpDialogFunc, dwInitParam,
+                              KDialogShow::kAsTemplateSays);
 }
 
 HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent,
@@ -394,7 +399,8 @@ HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndPar
     if (!t) {
         return HWND();
     }
-    return CreateFromTemplate(hInstance, *t, hWndParent, lpDialogFunc, dwInitParam, true);
+    return CreateFromTemplate(hInstance, *t, hWndParent, lpDialogFunc, dwInitParam,
+                              KDialogShow::kAsTemplateSays);
 }
 
 INT_PTR KRunModalDialog(HWND hDlg) {
@@ -434,7 +440,7 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemp
         return -1;
     }
     const HWND hDlg = CreateFromTemplate(hInstance, *hDialogTemplate, hWndParent, lpDialogFunc,
-                                         dwInitParam, false);
+                                         dwInitParam, KDialogShow::kByModalLoop);
     if (!hDlg) {
         return -1;
     }

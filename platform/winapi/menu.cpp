@@ -214,14 +214,17 @@ bool Choosable(const std::vector<KMenuEntryView>& entries, UINT id) {
     return false;
 }
 
-BOOL RemoveItem(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroySub) {
+// What becomes of a submenu under the entry taken out.
+enum class KSubmenu { kKeep, kDestroy };
+
+BOOL RemoveItem(HMENU hMenu, UINT uPosition, UINT uFlags, KSubmenu submenu) {
     KItemRef ref = Locate(hMenu, uPosition, uFlags);
     if (!ref.menu) {
         return FALSE;
     }
     const KMenuItem item = *ref.item();
     ref.menu->items.erase(ref.menu->items.begin() + static_cast<std::ptrdiff_t>(ref.index));
-    if (destroySub && (item.flags & MF_POPUP)) {
+    if (submenu == KSubmenu::kDestroy && (item.flags & MF_POPUP)) {
         DestroyMenuTree(item.sub);
     }
     return TRUE;
@@ -303,11 +306,11 @@ BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem
 }
 
 BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
-    return RemoveItem(hMenu, uPosition, uFlags, false);
+    return RemoveItem(hMenu, uPosition, uFlags, KSubmenu::kKeep);
 }
 
 BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
-    return RemoveItem(hMenu, uPosition, uFlags, true);
+    return RemoveItem(hMenu, uPosition, uFlags, KSubmenu::kDestroy);
 }
 
 HMENU GetSubMenu(HMENU hMenu, int nPos) {

@@ -420,9 +420,13 @@ bool KRegistryFile::SamePath(const KRegistryPath& a, const KRegistryPath& b) {
 
 namespace {
 
-// Whether `prefix` is the start of `path` (or all of it, when `orEqual`).
-bool StartsPath(const KRegistryPath& path, const KRegistryPath& prefix, bool orEqual) {
-    if (path.size() < prefix.size() || (!orEqual && path.size() == prefix.size())) {
+// Whether a key counts as lying under itself.
+enum class KUnder { kOrSelf, kStrictly };
+
+// Whether `prefix` is the start of `path` (or all of it, with kOrSelf).
+bool StartsPath(const KRegistryPath& path, const KRegistryPath& prefix, KUnder under) {
+    if (path.size() < prefix.size() ||
+        (under == KUnder::kStrictly && path.size() == prefix.size())) {
         return false;
     }
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -503,7 +507,7 @@ bool KRegistryFile::KeyExists(const KRegistryPath& key) const {
         return true;
     }
     for (const Section& s : m_sections) {
-        if (s.key && StartsPath(*s.key, key, true)) {
+        if (s.key && StartsPath(*s.key, key, KUnder::kOrSelf)) {
             return true;
         }
     }
@@ -512,7 +516,7 @@ bool KRegistryFile::KeyExists(const KRegistryPath& key) const {
 
 bool KRegistryFile::HasSubKeys(const KRegistryPath& key) const {
     for (const Section& s : m_sections) {
-        if (s.key && StartsPath(*s.key, key, false)) {
+        if (s.key && StartsPath(*s.key, key, KUnder::kStrictly)) {
             return true;
         }
     }
@@ -524,7 +528,7 @@ KRegistryPath KRegistryFile::SpelledAsStored(const KRegistryPath& key) const {
     for (std::size_t n = 1; n <= key.size(); ++n) {
         const KRegistryPath prefix(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(n));
         for (const Section& s : m_sections) {
-            if (s.key && StartsPath(*s.key, prefix, true)) {
+            if (s.key && StartsPath(*s.key, prefix, KUnder::kOrSelf)) {
                 out[n - 1] = (*s.key)[n - 1];
                 break;
             }

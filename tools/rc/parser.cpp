@@ -553,13 +553,13 @@ void Parser::Statement(const Token& first) {
     if (IsKeyword(type, "MENU"))
         Menu(id, type);
     else if (IsKeyword(type, "DIALOG"))
-        Dialog(id, type, false);
+        Dialog(id, type, DialogForm::kPlain);
     else if (IsKeyword(type, "DIALOGEX"))
-        Dialog(id, type, true);
+        Dialog(id, type, DialogForm::kExtended);
     else if (IsKeyword(type, "BITMAP"))
-        Blob(id, type, false);
+        Blob(id, type, BlobKind::kBitmap);
     else if (IsKeyword(type, "ICON"))
-        Blob(id, type, true);
+        Blob(id, type, BlobKind::kIcon);
     else if (IsKeyword(type, "VERSIONINFO"))
         VersionInfo(type);
     else if (type.kind == TokenKind::Identifier)
@@ -683,7 +683,8 @@ void Parser::MenuBlock(std::vector<MenuItem>& items, int depth) {
     }
 }
 
-void Parser::Dialog(std::uint32_t id, const Token& at, bool extended) {
+void Parser::Dialog(std::uint32_t id, const Token& at, DialogForm form) {
+    const bool extended = form == DialogForm::kExtended;
     ClaimId("DIALOG", id, at);
     SkipMemoryOptions();
     DialogResource dialog;
@@ -740,12 +741,13 @@ void Parser::Dialog(std::uint32_t id, const Token& at, bool extended) {
         Token t = Next();
         if (IsEnd(t))
             break;
-        Control(t, dialog, extended);
+        Control(t, dialog, form);
     }
     m_script->dialogs.push_back(std::move(dialog));
 }
 
-void Parser::Control(const Token& keyword, DialogResource& dialog, bool extended) {
+void Parser::Control(const Token& keyword, DialogResource& dialog, DialogForm form) {
+    const bool extended = form == DialogForm::kExtended;
     const ControlKind* kind = nullptr;
     for (const ControlKind& k : kControlKinds) {
         if (IsKeyword(keyword, k.keyword))
@@ -818,7 +820,8 @@ void Parser::Control(const Token& keyword, DialogResource& dialog, bool extended
     dialog.controls.push_back(std::move(c));
 }
 
-void Parser::Blob(std::uint32_t id, const Token& at, bool icon) {
+void Parser::Blob(std::uint32_t id, const Token& at, BlobKind kind) {
+    const bool icon = kind == BlobKind::kIcon;
     std::vector<BlobResource>& list = icon ? m_script->icons : m_script->bitmaps;
     ClaimId(icon ? "ICON" : "BITMAP", id, at);
     SkipMemoryOptions();

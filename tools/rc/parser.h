@@ -79,9 +79,13 @@ private:
     void Menu(std::uint32_t id, const Token& at);
     void MenuBlock(std::vector<MenuItem>& items, int depth);
     std::uint32_t MenuOptions();
-    void Dialog(std::uint32_t id, const Token& at, bool extended);
-    void Control(const Token& keyword, DialogResource& dialog, bool extended);
-    void Blob(std::uint32_t id, const Token& at, bool icon);
+    // DIALOGEX adds a help id to the dialog and to each control, and a
+    // weight, italic and character set to its font.
+    enum class DialogForm { kPlain, kExtended };
+    enum class BlobKind { kBitmap, kIcon };
+    void Dialog(std::uint32_t id, const Token& at, DialogForm form);
+    void Control(const Token& keyword, DialogResource& dialog, DialogForm form);
+    void Blob(std::uint32_t id, const Token& at, BlobKind kind);
     void VersionInfo(const Token& at);
     void VersionStrings(VersionResource& version);
     void VersionTranslation(bool& haveTranslation, std::uint16_t& language,
