@@ -3,6 +3,7 @@
 #include "platform/classlib/afx_functions.h"
 #include "platform/classlib/cbitmap.h"
 #include "platform/classlib/cwnd.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/resources.h"
 
 #include <memory>
@@ -12,12 +13,12 @@ namespace {
 
 // Never destroyed, so static menu objects can still unbind at exit.
 std::unordered_map<HMENU, CMenu*>& PermanentMap() {
-    static auto* map = new std::unordered_map<HMENU, CMenu*>;
+    static KNoDestructor<std::unordered_map<HMENU, CMenu*>> map;
     return *map;
 }
 
 std::unordered_map<HMENU, std::unique_ptr<CMenu>>& TemporaryMap() {
-    static auto* map = new std::unordered_map<HMENU, std::unique_ptr<CMenu>>;
+    static KNoDestructor<std::unordered_map<HMENU, std::unique_ptr<CMenu>>> map;
     return *map;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/classlib/cstring.h"
 
+#include "platform/winapi/ascii.h"
+
 #include "platform/classlib/afx_functions.h"
 #include "platform/winapi/resources.h"
 
@@ -16,14 +18,6 @@ LPCTSTR OrEmpty(LPCTSTR psz) {
 
 std::size_t Clamp(int n, std::size_t limit) {
     return n <= 0 ? 0 : std::min(static_cast<std::size_t>(n), limit);
-}
-
-char FoldLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char FoldUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool IsBlank(char c) {
@@ -125,11 +119,11 @@ void CString::FormatV(LPCTSTR lpszFormat, va_list args) {
 }
 
 void CString::MakeUpper() {
-    std::transform(m_str.begin(), m_str.end(), m_str.begin(), FoldUpper);
+    std::transform(m_str.begin(), m_str.end(), m_str.begin(), KAsciiUpper);
 }
 
 void CString::MakeLower() {
-    std::transform(m_str.begin(), m_str.end(), m_str.begin(), FoldLower);
+    std::transform(m_str.begin(), m_str.end(), m_str.begin(), KAsciiLower);
 }
 
 CString CString::Left(int nCount) const {
@@ -201,8 +195,8 @@ int CString::CompareNoCase(LPCTSTR psz) const {
     const unsigned char* a = reinterpret_cast<const unsigned char*>(m_str.c_str());
     const unsigned char* b = reinterpret_cast<const unsigned char*>(OrEmpty(psz));
     for (;; ++a, ++b) {
-        const int ca = static_cast<unsigned char>(FoldLower(static_cast<char>(*a)));
-        const int cb = static_cast<unsigned char>(FoldLower(static_cast<char>(*b)));
+        const int ca = static_cast<unsigned char>(KAsciiLower(static_cast<char>(*a)));
+        const int cb = static_cast<unsigned char>(KAsciiLower(static_cast<char>(*b)));
         if (ca != cb || ca == 0) {
             return ca - cb;
         }

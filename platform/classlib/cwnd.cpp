@@ -4,6 +4,7 @@
 #include "platform/classlib/cdataexchange.h"
 #include "platform/classlib/cmenu.h"
 #include "platform/classlib/cwinapp.h"
+#include "platform/winapi/no_destructor.h"
 
 #include <memory>
 #include <unordered_map>
@@ -13,12 +14,12 @@ namespace {
 // The maps live for the whole process and are never destroyed, so objects
 // with static storage can still unbind themselves at exit.
 std::unordered_map<HWND, CWnd*>& PermanentMap() {
-    static auto* map = new std::unordered_map<HWND, CWnd*>;
+    static KNoDestructor<std::unordered_map<HWND, CWnd*>> map;
     return *map;
 }
 
 std::unordered_map<HWND, std::unique_ptr<CWnd>>& TemporaryMap() {
-    static auto* map = new std::unordered_map<HWND, std::unique_ptr<CWnd>>;
+    static KNoDestructor<std::unordered_map<HWND, std::unique_ptr<CWnd>>> map;
     return *map;
 }
 

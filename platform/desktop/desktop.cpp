@@ -1,6 +1,7 @@
 // The process-wide desktop, and the null desktop that stands in while none
 // is installed.
 #include "platform/desktop/desktop.h"
+#include "platform/winapi/no_destructor.h"
 
 #include <cstdio>
 
@@ -49,9 +50,8 @@ private:
 };
 
 KNullDesktop& Null() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& desktop = *new KNullDesktop;
-    return desktop;
+    static KNoDestructor<KNullDesktop> desktop;
+    return *desktop;
 }
 
 KDesktop* g_desktop = nullptr;

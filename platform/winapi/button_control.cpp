@@ -2,6 +2,7 @@
 
 #include "platform/winapi/dialog.h"
 #include "platform/winapi/internal/dialog_keys.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <unordered_map>
@@ -9,9 +10,8 @@
 namespace {
 
 std::unordered_map<HWND, WPARAM>& Checks() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& checks = *new std::unordered_map<HWND, WPARAM>;
-    return checks;
+    static KNoDestructor<std::unordered_map<HWND, WPARAM>> checks;
+    return *checks;
 }
 
 DWORD TypeOf(HWND hwnd) {

@@ -12,6 +12,7 @@
 #include "platform/winapi/internal/modal_owner.h"
 #include "platform/winapi/internal/static_control.h"
 #include "platform/winapi/kernel.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/resources.h"
 #include "platform/winapi/user.h"
 
@@ -42,9 +43,8 @@ struct DialogState {
 using StatePtr = std::shared_ptr<DialogState>;
 
 std::unordered_map<HWND, StatePtr>& Dialogs() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& dialogs = *new std::unordered_map<HWND, StatePtr>;
-    return dialogs;
+    static KNoDestructor<std::unordered_map<HWND, StatePtr>> dialogs;
+    return *dialogs;
 }
 
 // A dialog's record goes with its window (WM_NCDESTROY).

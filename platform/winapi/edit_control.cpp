@@ -3,6 +3,7 @@
 #include "platform/winapi/crt.h"
 #include "platform/winapi/dialog.h"
 #include "platform/winapi/internal/dialog_keys.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -24,9 +25,8 @@ struct EditState {
 };
 
 std::unordered_map<HWND, EditState>& States() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& states = *new std::unordered_map<HWND, EditState>;
-    return states;
+    static KNoDestructor<std::unordered_map<HWND, EditState>> states;
+    return *states;
 }
 
 EditState& StateOf(HWND hwnd) {

@@ -6,6 +6,7 @@
 #include "platform/winapi/error.h"
 #include "platform/winapi/internal/gdi_objects.h"
 #include "platform/winapi/internal/handle_table.h"
+#include "platform/winapi/no_destructor.h"
 
 #include <cstring>
 #include <memory>
@@ -23,11 +24,8 @@ struct DeviceContext {
 };
 
 KHandleTable<HGDIOBJ, GdiObject>& Objects() {
-    // Never destroyed: objects of static storage (a program's function-local
-    // bitmaps, its application object) may still release handles while the
-    // process exits, after every other static is gone.
-    static auto& table = *new KHandleTable<HGDIOBJ, GdiObject>(0x5);
-    return table;
+    static KNoDestructor<KHandleTable<HGDIOBJ, GdiObject>> table(0x5);
+    return *table;
 }
 
 KHandleTable<HDC, DeviceContext>& Contexts() {

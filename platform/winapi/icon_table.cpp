@@ -3,6 +3,7 @@
 #include "platform/winapi/error.h"
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/ico_decoder.h"
+#include "platform/winapi/no_destructor.h"
 
 #include <map>
 #include <memory>
@@ -15,11 +16,8 @@ struct KIconTable::Impl {
 };
 
 KIconTable& KIconTable::Instance() {
-    // Never destroyed: objects of static storage (a program's function-local
-    // bitmaps, its application object) may still release handles while the
-    // process exits, after every other static is gone.
-    static auto& table = *new KIconTable;
-    return table;
+    static KNoDestructor<KIconTable> table;
+    return *table;
 }
 
 KIconTable::KIconTable() : m_impl(std::make_unique<Impl>()) {}

@@ -2,6 +2,7 @@
 
 #include "platform/winapi/internal/platform_faults.h"
 #include "platform/winapi/internal/system_messages.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/resources.h"
 
 #include <algorithm>
@@ -25,9 +26,8 @@ struct LocalHeap {
 };
 
 LocalHeap& Heap() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& heap = *new LocalHeap;
-    return heap;
+    static KNoDestructor<LocalHeap> heap;
+    return *heap;
 }
 
 // ---- Message composition ----

@@ -5,6 +5,7 @@
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/internal/modal_loop.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -43,11 +44,8 @@ struct KMenus {
 };
 
 KMenus& Menus() {
-    // Never destroyed: objects of static storage (a program's function-local
-    // bitmaps, its application object) may still release handles while the
-    // process exits, after every other static is gone.
-    static auto& menus = *new KMenus;
-    return menus;
+    static KNoDestructor<KMenus> menus;
+    return *menus;
 }
 
 KMenu* Checked(HMENU h) {

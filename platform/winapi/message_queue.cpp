@@ -4,6 +4,7 @@
 #include "platform/winapi/dialog.h"
 #include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/internal/message_queue_state.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -19,9 +20,8 @@ DWORD Stamp() {
 } // namespace
 
 KQueue& Queue() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& queue = *new KQueue;
-    return queue;
+    static KNoDestructor<KQueue> queue;
+    return *queue;
 }
 
 const HWND kThreadOnly = HWND::FromValue(0xFFFFFFFF);

@@ -2,6 +2,7 @@
 // through the desktop; mouse actions come back as each icon's callback.
 #include "platform/desktop/desktop.h"
 #include "platform/winapi/internal/kuser.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/shell.h"
 #include "platform/winapi/user.h"
 
@@ -19,9 +20,8 @@ struct KIcon {
 };
 
 std::vector<KIcon>& Icons() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& icons = *new std::vector<KIcon>;
-    return icons;
+    static KNoDestructor<std::vector<KIcon>> icons;
+    return *icons;
 }
 
 std::vector<KIcon>::iterator Find(HWND hwnd, UINT id) {

@@ -1,7 +1,7 @@
 #include "platform/winapi/internal/platform_faults.h"
+#include "platform/winapi/no_destructor.h"
 
 KPlatformFaults& KFaults() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& faults = *new KPlatformFaults;
-    return faults;
+    static KNoDestructor<KPlatformFaults> faults;
+    return *faults;
 }

@@ -6,6 +6,7 @@
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/registry_disk.h"
 #include "platform/winapi/internal/registry_file.h"
+#include "platform/winapi/no_destructor.h"
 
 #include <cstring>
 #include <limits>
@@ -39,8 +40,8 @@ std::mutex g_mutex;
 // Built on first use and never destroyed, so a key may be opened or closed
 // from any static constructor or destructor.
 KHandleTable<HKEY, KOpenKey>& Keys() {
-    static auto& keys = *new KHandleTable<HKEY, KOpenKey>(0xA);
-    return keys;
+    static KNoDestructor<KHandleTable<HKEY, KOpenKey>> keys(0xA);
+    return *keys;
 }
 
 bool IsPredefined(HKEY h) {

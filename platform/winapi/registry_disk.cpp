@@ -1,4 +1,5 @@
 #include "platform/winapi/internal/registry_disk.h"
+#include "platform/winapi/no_destructor.h"
 
 #include "platform/winapi/error.h"
 
@@ -70,10 +71,10 @@ private:
 // registry call reads the store afresh, and one odd file would otherwise be
 // reported by each of them.
 void Say(const std::string& text) {
-    static auto& mutex = *new std::mutex;
-    static auto& said = *new std::set<std::string>;
-    std::lock_guard lock(mutex);
-    if (said.insert(text).second) {
+    static KNoDestructor<std::mutex> mutex;
+    static KNoDestructor<std::set<std::string>> said;
+    std::lock_guard lock(*mutex);
+    if (said->insert(text).second) {
         std::fprintf(stderr, "kestro: %s\n", text.c_str());
     }
 }

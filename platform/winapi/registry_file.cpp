@@ -1,5 +1,7 @@
 #include "platform/winapi/internal/registry_file.h"
 
+#include "platform/winapi/ascii.h"
+
 #include "platform/winapi/registry.h"
 
 #include <algorithm>
@@ -15,14 +17,10 @@ constexpr std::string_view kFreshHeader =
     "; kestro-registry 1 - Kestro settings: [key] lines, then \"name\"=type:value lines";
 constexpr char kHex[] = "0123456789ABCDEF";
 
-char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string Folded(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
-        c = FoldCase(c);
+        c = KAsciiLower(c);
     }
     return out;
 }
@@ -286,7 +284,7 @@ std::string DataText(const KRegistryValue& v) {
     }
     std::string type;
     for (DWORD t = v.type; t || type.empty(); t >>= 4) {
-        type.insert(type.begin(), static_cast<char>(FoldCase(kHex[t & 0xF])));
+        type.insert(type.begin(), static_cast<char>(KAsciiLower(kHex[t & 0xF])));
     }
     return "hex(" + type + "):" + HexBytes(v.data);
 }
@@ -395,15 +393,7 @@ bool IsBlankLine(std::string_view line) {
 } // namespace
 
 bool KRegistryFile::SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return KAsciiSameNoCase(a, b);
 }
 
 bool KRegistryFile::SamePath(const KRegistryPath& a, const KRegistryPath& b) {

@@ -2,6 +2,7 @@
 
 #include "platform/winapi/error.h"
 #include "platform/winapi/kernel.h"
+#include "platform/winapi/no_destructor.h"
 
 namespace {
 
@@ -70,9 +71,8 @@ bool LanguageMatches(WORD wanted, WORD stored) {
 } // namespace
 
 KResourceRegistry& KResourceRegistry::Instance() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& registry = *new KResourceRegistry;
-    return registry;
+    static KNoDestructor<KResourceRegistry> registry;
+    return *registry;
 }
 
 HINSTANCE KResourceRegistry::Register(const kres::Module& module) {

@@ -1,6 +1,7 @@
 #include "platform/winapi/internal/static_control.h"
 
 #include "platform/winapi/dialog.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/resources.h"
 #include "platform/winapi/user.h"
 
@@ -9,9 +10,8 @@
 namespace {
 
 std::unordered_map<HWND, HICON>& Icons() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& icons = *new std::unordered_map<HWND, HICON>;
-    return icons;
+    static KNoDestructor<std::unordered_map<HWND, HICON>> icons;
+    return *icons;
 }
 
 bool IsIcon(DWORD style) {

@@ -1,8 +1,10 @@
 // Window classes and windows as model objects: creation and destruction with
 // their messages, window data, texts, focus, enabled and visible state.
 #include "platform/desktop/desktop.h"
+#include "platform/winapi/ascii.h"
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/kuser.h"
+#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -30,44 +32,18 @@ struct KUserWindows {
 };
 
 KUserWindows& Windows() {
-    // Never destroyed: objects of static storage (a program's function-local
-    // bitmaps, its application object) may still release handles while the
-    // process exits, after every other static is gone.
-    static auto& windows = *new KUserWindows;
-    return windows;
+    static KNoDestructor<KUserWindows> windows;
+    return *windows;
 }
 
 std::vector<std::unique_ptr<KWindowClass>>& Classes() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& classes = *new std::vector<std::unique_ptr<KWindowClass>>;
-    return classes;
+    static KNoDestructor<std::vector<std::unique_ptr<KWindowClass>>> classes;
+    return *classes;
 }
 
 std::vector<std::string>& Atoms() {
-    // Never destroyed: static objects may still call in while the process exits.
-    static auto& atoms = *new std::vector<std::string>;
-    return atoms;
-}
-
-bool SameNameNoCase(const std::string& a, const char* b) {
-    const std::size_t n = std::strlen(b);
-    if (a.size() != n) {
-        return false;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') {
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        }
-        if (y >= 'A' && y <= 'Z') {
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
+    static KNoDestructor<std::vector<std::string>> atoms;
+    return *atoms;
 }
 
 // A class is named by a string or by its atom in the pointer.
@@ -77,7 +53,7 @@ KWindowClass* FindClass(LPCSTR name) {
     }
     for (auto& c : Classes()) {
         if (IS_INTRESOURCE(name) ? c->atom == LOWORD(reinterpret_cast<ULONG_PTR>(name))
-                                 : SameNameNoCase(c->name, name)) {
+                                 : KAsciiSameNoCase(c->name, name)) {
             return c.get();
         }
     }
@@ -267,7 +243,7 @@ std::vector<HWND> KTopLevelWindows() {
 ATOM KAtomFor(const char* name) {
     auto& atoms = Atoms();
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        if (SameNameNoCase(atoms[i], name)) {
+        if (KAsciiSameNoCase(atoms[i], name)) {
             return static_cast<ATOM>(0xC000 + i);
         }
     }

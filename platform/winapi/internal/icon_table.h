@@ -22,6 +22,7 @@ public:
     const KIconInfo* Info(HICON icon) const;
 
 private:
+    template <class T> friend class KNoDestructor;
     KIconTable();
     ~KIconTable();
     struct Impl;

@@ -49,6 +49,7 @@ public:
     bool Decode(HRSRC handle, KResourceRef& ref) const;
 
 private:
+    template <class T> friend class KNoDestructor;
     KResourceRegistry() = default;
     bool IndexOf(HINSTANCE instance, std::size_t& index) const;
 
