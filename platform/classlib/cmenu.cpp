@@ -3,23 +3,15 @@
 #include "platform/classlib/afx_functions.h"
 #include "platform/classlib/cbitmap.h"
 #include "platform/classlib/cwnd.h"
-#include "platform/winapi/no_destructor.h"
+#include "platform/classlib/handle_map.h"
 #include "platform/winapi/resources.h"
 
 #include <memory>
-#include <unordered_map>
 
 namespace {
 
-// Never destroyed, so static menu objects can still unbind at exit.
-std::unordered_map<HMENU, CMenu*>& PermanentMap() {
-    static KNoDestructor<std::unordered_map<HMENU, CMenu*>> map;
-    return *map;
-}
-
-std::unordered_map<HMENU, std::unique_ptr<CMenu>>& TemporaryMap() {
-    static KNoDestructor<std::unordered_map<HMENU, std::unique_ptr<CMenu>>> map;
-    return *map;
+CHandleMap<HMENU, CMenu>& Map() {
+    return AfxHandleMap<HMENU, CMenu>();
 }
 
 } // namespace
@@ -58,11 +50,9 @@ BOOL CMenu::Attach(HMENU hMenu) {
     if (!hMenu || m_hMenu) {
         return FALSE;
     }
-    auto& map = PermanentMap();
-    if (map.count(hMenu)) {
+    if (!Map().SetPermanent(hMenu, this)) {
         return FALSE;
     }
-    map[hMenu] = this;
     m_hMenu = hMenu;
     return TRUE;
 }
@@ -70,11 +60,7 @@ BOOL CMenu::Attach(HMENU hMenu) {
 HMENU CMenu::Detach() {
     const HMENU hMenu = m_hMenu;
     if (hMenu) {
-        auto& map = PermanentMap();
-        auto it = map.find(hMenu);
-        if (it != map.end() && it->second == this) {
-            map.erase(it);
-        }
+        Map().RemovePermanent(hMenu, this);
     }
     m_hMenu = HMENU();
     return hMenu;
@@ -84,24 +70,15 @@ CMenu* CMenu::FromHandle(HMENU hMenu) {
     if (!hMenu) {
         return nullptr;
     }
-    auto& map = PermanentMap();
-    if (auto it = map.find(hMenu); it != map.end()) {
-        return it->second;
-    }
-    auto& slot = TemporaryMap()[hMenu];
-    if (!slot) {
-        slot = std::make_unique<CMenu>();
-        slot->m_hMenu = hMenu; // not in the permanent map: never destroyed by us
-    }
-    return slot.get();
+    return Map().FromHandle(hMenu, [](HMENU h) {
+        auto pMenu = std::make_unique<CMenu>();
+        pMenu->m_hMenu = h; // not in the permanent map: never destroyed by us
+        return pMenu;
+    });
 }
 
 void CMenu::DeleteTempMap() {
-    auto& temps = TemporaryMap();
-    for (auto& [hMenu, pMenu] : temps) {
-        pMenu->m_hMenu = HMENU();
-    }
-    temps.clear();
+    Map().DeleteTemporaries([](CMenu& menu) { menu.m_hMenu = HMENU(); });
 }
 
 BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR lpszNewItem) {

@@ -4,23 +4,14 @@
 #include "platform/classlib/cdataexchange.h"
 #include "platform/classlib/cmenu.h"
 #include "platform/classlib/cwinapp.h"
-#include "platform/winapi/no_destructor.h"
+#include "platform/classlib/handle_map.h"
 
 #include <memory>
-#include <unordered_map>
 
 namespace {
 
-// The maps live for the whole process and are never destroyed, so objects
-// with static storage can still unbind themselves at exit.
-std::unordered_map<HWND, CWnd*>& PermanentMap() {
-    static KNoDestructor<std::unordered_map<HWND, CWnd*>> map;
-    return *map;
-}
-
-std::unordered_map<HWND, std::unique_ptr<CWnd>>& TemporaryMap() {
-    static KNoDestructor<std::unordered_map<HWND, std::unique_ptr<CWnd>>> map;
-    return *map;
+CHandleMap<HWND, CWnd>& Map() {
+    return AfxHandleMap<HWND, CWnd>();
 }
 
 AfxCreationScope* g_pCreating = nullptr;
@@ -80,12 +71,9 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARA
 }
 
 void AfxWindowGone(CWnd* pWnd, HWND hWnd) {
-    auto& map = PermanentMap();
-    auto it = map.find(hWnd);
-    if (it == map.end() || it->second != pWnd) {
+    if (!Map().RemovePermanent(hWnd, pWnd)) {
         return;
     }
-    map.erase(it);
     pWnd->m_hWnd = HWND();
     pWnd->m_pfnSuper = nullptr;
     for (AfxCreationScope* s = g_pCreating; s; s = s->m_pPrev) {
@@ -103,11 +91,7 @@ void AfxWindowGone(CWnd* pWnd, HWND hWnd) {
 }
 
 void AfxFreeTempMaps() {
-    auto& temps = TemporaryMap();
-    for (auto& [hWnd, pWnd] : temps) {
-        pWnd->m_hWnd = HWND();
-    }
-    temps.clear();
+    Map().DeleteTemporaries([](CWnd& wnd) { wnd.m_hWnd = HWND(); });
     CMenu::DeleteTempMap();
 }
 
@@ -134,36 +118,27 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd) {
     if (!hWnd) {
         return nullptr;
     }
-    auto& map = PermanentMap();
-    auto it = map.find(hWnd);
-    return it == map.end() ? nullptr : it->second;
+    return Map().LookupPermanent(hWnd);
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
     if (!hWnd) {
         return nullptr;
     }
-    if (CWnd* p = FromHandlePermanent(hWnd)) {
-        return p;
-    }
-    auto& temps = TemporaryMap();
-    auto& slot = temps[hWnd];
-    if (!slot) {
-        slot = std::make_unique<CWnd>();
-        slot->m_hWnd = hWnd;
-    }
-    return slot.get();
+    return Map().FromHandle(hWnd, [](HWND h) {
+        auto pWnd = std::make_unique<CWnd>();
+        pWnd->m_hWnd = h;
+        return pWnd;
+    });
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
     if (!hWndNew || m_hWnd) {
         return FALSE;
     }
-    auto& map = PermanentMap();
-    if (map.count(hWndNew)) {
+    if (!Map().SetPermanent(hWndNew, this)) {
         return FALSE;
     }
-    map[hWndNew] = this;
     m_hWnd = hWndNew;
     return TRUE;
 }
@@ -171,11 +146,7 @@ BOOL CWnd::Attach(HWND hWndNew) {
 HWND CWnd::Detach() {
     const HWND hWnd = m_hWnd;
     if (hWnd) {
-        auto& map = PermanentMap();
-        auto it = map.find(hWnd);
-        if (it != map.end() && it->second == this) {
-            map.erase(it);
-        }
+        Map().RemovePermanent(hWnd, this);
     }
     m_hWnd = HWND();
     return hWnd;
