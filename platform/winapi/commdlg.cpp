@@ -42,9 +42,7 @@ template <class Record> BOOL RecordUsable(const Record* record) {
 // program quits meanwhile.
 std::optional<KModalAnswer> Ask(const KCommonDialogRequest& request) {
     const KModalOwner owner(request.owner);
-    const KDesktopToken token = KNewDesktopToken();
-    KCurrentDesktop().ShowCommonDialog(token, request);
-    std::optional<KModalAnswer> answer = KAwaitAnswer(token);
+    std::optional<KModalAnswer> answer = KAskDesktop(request);
     if (!answer || answer->code != IDOK) {
         return std::nullopt;
     }

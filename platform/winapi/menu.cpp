@@ -483,9 +483,7 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND hWnd, cons
         request.at = POINT{x, y};
         request.flags = uFlags;
         request.entries = Snapshot(hMenu, 0);
-        const KDesktopToken token = KNewDesktopToken();
-        KCurrentDesktop().ShowPopup(token, request);
-        std::optional<KModalAnswer> answer = KAwaitAnswer(token);
+        const std::optional<KModalAnswer> answer = KAskDesktop(request);
         if (answer && answer->code > 0 &&
             Choosable(request.entries, static_cast<UINT>(answer->code))) {
             chosen = static_cast<UINT>(answer->code);

@@ -62,9 +62,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     std::optional<KModalAnswer> answer;
     {
         const KModalOwner owner(hWnd);
-        const KDesktopToken token = KNewDesktopToken();
-        KCurrentDesktop().ShowMessageBox(token, request);
-        answer = KAwaitAnswer(token);
+        answer = KAskDesktop(request);
     }
     if (answer) {
         for (int b : buttons) {

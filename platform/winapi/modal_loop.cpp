@@ -41,7 +41,9 @@ bool KRunModalLoop(const std::function<bool()>& done, const std::function<bool(M
     return true;
 }
 
-KDesktopToken KNewDesktopToken() {
+namespace {
+
+KDesktopToken NewToken() {
     KQueue& q = Queue();
     ++q.lastToken;
     if (q.lastToken == 0) {
@@ -50,7 +52,11 @@ KDesktopToken KNewDesktopToken() {
     return static_cast<KDesktopToken>(q.lastToken);
 }
 
-std::optional<KModalAnswer> KAwaitAnswer(KDesktopToken token) {
+// The one road of every modal thing the desktop shows: a token, the
+// showing, and the wait for the answer to that token.
+template <class Show> std::optional<KModalAnswer> Ask(Show&& show) {
+    const KDesktopToken token = NewToken();
+    show(token);
     const auto key = static_cast<std::uint32_t>(token);
     const bool answered = KRunModalLoop([key] { return Queue().answers.count(key) != 0; });
     auto& answers = Queue().answers;
@@ -65,4 +71,18 @@ std::optional<KModalAnswer> KAwaitAnswer(KDesktopToken token) {
     KModalAnswer answer = std::move(at->second);
     answers.erase(at);
     return answer;
+}
+
+} // namespace
+
+std::optional<KModalAnswer> KAskDesktop(const KPopupRequest& request) {
+    return Ask([&](KDesktopToken token) { KCurrentDesktop().ShowPopup(token, request); });
+}
+
+std::optional<KModalAnswer> KAskDesktop(const KMessageBoxRequest& request) {
+    return Ask([&](KDesktopToken token) { KCurrentDesktop().ShowMessageBox(token, request); });
+}
+
+std::optional<KModalAnswer> KAskDesktop(const KCommonDialogRequest& request) {
+    return Ask([&](KDesktopToken token) { KCurrentDesktop().ShowCommonDialog(token, request); });
 }

@@ -18,9 +18,9 @@
 bool KRunModalLoop(const std::function<bool()>& done,
                    const std::function<bool(MSG&)>& filter = nullptr);
 
-// A fresh token for a modal thing about to be shown through the desktop.
-KDesktopToken KNewDesktopToken();
-
-// Runs the nested loop until the desktop answers `token`. On WM_QUIT the
-// desktop is told to close the modal thing and nullopt is returned.
-std::optional<KModalAnswer> KAwaitAnswer(KDesktopToken token);
+// Shows the modal thing through the desktop under a fresh token and runs the
+// nested loop until the desktop answers it. On WM_QUIT the desktop is told
+// to close it and nullopt is returned.
+std::optional<KModalAnswer> KAskDesktop(const KPopupRequest& request);
+std::optional<KModalAnswer> KAskDesktop(const KMessageBoxRequest& request);
+std::optional<KModalAnswer> KAskDesktop(const KCommonDialogRequest& request);
