@@ -2,7 +2,8 @@
 // (line, kind), the files that give none, the tool's output and exit status,
 // and that the tree read while checking is the tree the tray menu reads.
 #include "menu/dynamic_menu.h"
-#include "temp_file.h"
+#include "tests/support/source_tree.h"
+#include "tests/support/temp_file.h"
 #include "tools/menu_check/menu_checker.h"
 #include "tools/menu_dump/menu_dumper.h"
 
@@ -37,11 +38,6 @@ Found Check(std::string_view bytes) {
     for (const CMenuChecker::Finding& finding : checker.Findings())
         found.emplace_back(finding.nLine, finding.strKind);
     return found;
-}
-
-std::string SourceFile(const std::string& strRelative) {
-    const char* pszRoot = std::getenv("KESTRO_SOURCE_DIR");
-    return std::string(pszRoot ? pszRoot : ".") + "/" + strRelative;
 }
 
 std::string ReadAll(const std::string& strPath) {
@@ -219,7 +215,7 @@ TEST(MenuChecker, LimitsOfNumberingAndNesting) {
 }
 
 TEST(MenuChecker, WellWrittenFilesGiveNoFinding) {
-    std::string example = ReadAll(SourceFile("examples/menu.dat"));
+    std::string example = ReadAll(SourcePath("examples/menu.dat"));
     ASSERT_FALSE(example.empty());
     std::string lf;
     for (char c : example) {
@@ -238,7 +234,7 @@ TEST(MenuChecker, WellWrittenFilesGiveNoFinding) {
 // The README shows a broken file and what the checker prints for it; each
 // line of the file there ends with CR LF, as the format asks.
 TEST(MenuChecker, TheReadmeExampleIsWhatItPrints) {
-    std::string readme = ReadAll(SourceFile("README.md"));
+    std::string readme = ReadAll(SourcePath("README.md"));
     size_t nAt = readme.find("### Checking a file");
     ASSERT_NE(nAt, std::string::npos);
     std::vector<std::string> blocks;
@@ -272,7 +268,7 @@ TEST(MenuCheckTool, PrintsFindingsAndASummary) {
 }
 
 TEST(MenuCheckTool, ExitStatusIsTheWorstOfItsFiles) {
-    std::string example = SourceFile("examples/menu.dat");
+    std::string example = SourcePath("examples/menu.dat");
     TempFile broken("ITEM a\r\nSEPARATOR\r\n");
     std::string dir = std::filesystem::temp_directory_path().string();
     std::string fifo = dir + "/kestro-check-fifo-" + std::to_string(getpid());
@@ -311,11 +307,8 @@ TEST(MenuCheckTool, AFileWithoutReadPermissionCannotBeRead) {
 }
 
 TEST(MenuChecker, ReadsTheTreeTheMenuReads) {
-    const char* pszRoot = std::getenv("KESTRO_SOURCE_DIR");
-    ASSERT_NE(pszRoot, nullptr);
     int nSeeds = 0;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(pszRoot) + "/fuzz/seeds/menu")) {
+    for (const auto& entry : std::filesystem::directory_iterator(SourcePath("fuzz/seeds/menu"))) {
         SCOPED_TRACE(entry.path().string());
         ExpectOneTree(ReadAll(entry.path().string()));
         ++nSeeds;

@@ -1,5 +1,5 @@
 // The dump tool as a user runs it, and the escaping its output relies on.
-#include "temp_file.h"
+#include "tests/support/temp_file.h"
 #include "tools/menu_dump/menu_dumper.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // The definition-file reader: a table of input bytes and the tree they give,
 // printed by the dumper, then the limits and the inputs that are no menu file.
 #include "menu/dynamic_menu.h"
-#include "temp_file.h"
+#include "tests/support/source_tree.h"
+#include "tests/support/temp_file.h"
 #include "tools/menu_dump/menu_dumper.h"
 
 #include <gtest/gtest.h>
@@ -307,9 +308,7 @@ TEST(MenuReader, GoldenTable) {
 }
 
 TEST(MenuReader, ExampleFileIsTheWorkedExample) {
-    const char* pszRoot = std::getenv("KESTRO_SOURCE_DIR");
-    ASSERT_NE(pszRoot, nullptr);
-    std::string strPath = std::string(pszRoot) + "/examples/menu.dat";
+    std::string strPath = SourcePath("examples/menu.dat");
     std::ifstream in(strPath, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, kExample);

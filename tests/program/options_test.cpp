@@ -1,7 +1,7 @@
 // The Options dialog as a person fills it in: what it shows, what OK writes
 // and reloads, what Cancel throws away, and the check of the period.
-#include "tests/platform_classlib/shown_control.h"
 #include "tests/program/program_fixture.h"
+#include "tests/support/shown_control.h"
 
 #include <gtest/gtest.h>
 

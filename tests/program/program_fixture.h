@@ -10,8 +10,8 @@
 #include "menu/popup/dynamic_ids.h"
 #include "platform/desktop/headless/headless_desktop.h"
 #include "res/resource.h"
-#include "tests/registry/registry_test_support.h"
-#include "tests/settings/stored_values.h"
+#include "tests/support/registry_test_support.h"
+#include "tests/support/stored_values.h"
 
 #include <gtest/gtest.h>
 
