@@ -2,6 +2,7 @@
 // (line, kind), the files that give none, the tool's output and exit status,
 // and that the tree read while checking is the tree the tray menu reads.
 #include "menu/dynamic_menu.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_file.h"
 #include "tools/menu_check/menu_checker.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +18,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -127,24 +126,8 @@ std::string Nested(int nDepth) {
     return text;
 }
 
-struct RunResult {
-    int nExit = -1;
-    std::string out;
-};
-
 RunResult RunCheck(const std::string& strArgs) {
-    RunResult result;
-    std::string command = std::string("'") + KESTRO_MENU_CHECK + "' " + strArgs + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        result.out.append(buf, n);
-    int status = pclose(pipe);
-    result.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunTool(KESTRO_MENU_CHECK, strArgs);
 }
 
 std::string Quote(const std::string& strPath) {

@@ -1,36 +1,18 @@
 // The dump tool as a user runs it, and the escaping its output relies on.
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_file.h"
 #include "tools/menu_dump/menu_dumper.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 using namespace std::string_literals;
 
 namespace {
 
-struct RunResult {
-    int nExit = -1;
-    std::string out;
-};
-
-// Runs the tool with its standard error folded into the output.
 RunResult RunDump(const std::string& strArgs) {
-    RunResult result;
-    std::string command = std::string("'") + KESTRO_MENU_DUMP + "' " + strArgs + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0)
-        result.out.append(buf, n);
-    int status = pclose(pipe);
-    result.nExit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunTool(KESTRO_MENU_DUMP, strArgs);
 }
 
 } // namespace
