@@ -88,6 +88,8 @@ KHeadlessDesktop::~KHeadlessDesktop() {
 
 void KHeadlessDesktop::Install() {
     KTestingResetPlatform();
+    KTestingSetVersion(m_version);
+    KTestingSetTimersFail(!m_timers);
     KInstallDesktop(this, this);
 }
 
@@ -96,11 +98,17 @@ std::size_t KHeadlessDesktop::LiveMenuCount() const {
 }
 
 void KHeadlessDesktop::SetVersion(DWORD version) {
-    KTestingSetVersion(version);
+    m_version = version;
+    if (&KCurrentDesktop() == this) {
+        KTestingSetVersion(version);
+    }
 }
 
 void KHeadlessDesktop::SetTimersAvailable(bool available) {
-    KTestingSetTimersFail(!available);
+    m_timers = available;
+    if (&KCurrentDesktop() == this) {
+        KTestingSetTimersFail(!available);
+    }
 }
 
 void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {

@@ -145,10 +145,14 @@ public:
     // Menus alive in the platform right now, shown or not.
     std::size_t LiveMenuCount() const;
 
-    // Switches. Install() turns the platform's (version, timers, store) off again.
+    // Switches. The version and the timers belong to this desktop and hold
+    // from Install() on; the store's switch is the platform's, which
+    // Install() turns off again.
     void SetNotifyAreaAvailable(bool available) { m_notifyArea = available; }
     void SetVersion(DWORD version);
     void SetTimersAvailable(bool available);
+    DWORD Version() const { return m_version; } // in GetVersion's layout
+    bool TimersAvailable() const { return m_timers; }
     void SetLogPixels(int dpi) { m_dpi = dpi; }
     void SetCursorPos(POINT pt) { m_cursor = pt; }
     // The settings store refuses every change, as a store on a read-only disk does.
@@ -206,6 +210,8 @@ private:
     POINT m_cursor{100, 100};
     int m_dpi = 96;
     bool m_notifyArea = true;
+    DWORD m_version = 0x05650004; // 4.0, build 1381
+    bool m_timers = true;
     bool m_quitSeen = false;
     int m_quitCode = 0;
     int m_ranOut = 0;
