@@ -2,6 +2,7 @@
 
 #include "res/resource.h"
 
+#include <cctype>
 #include <climits>
 
 namespace {
