@@ -22,6 +22,12 @@
 #include <string>
 #include <vector>
 
+// The font configuration library keeps caches it never frees; under the
+// leak checker they are its, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 constexpr UINT kHello = 48000;
