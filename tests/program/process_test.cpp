@@ -1,6 +1,7 @@
-// The executable as a process. It has no desktop to show its icon on yet:
-// it says so on standard error and ends at once, before it touches the
-// settings store, and it never waits for a person who is not there.
+// The executable as a process. Where no display is named it has no desktop
+// to show its icon on: it says so on standard error and ends at once, before
+// it touches the settings store, and it never waits for a person who is not
+// there.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,7 +26,8 @@ struct Ended {
     std::string stderrText;
 };
 
-// Runs the program with XDG_CONFIG_HOME at `config`; kills it after `limit`.
+// Runs the program with XDG_CONFIG_HOME at `config` and no display named;
+// kills it after `limit`.
 Ended RunKestro(const std::string& config, std::chrono::seconds limit) {
     Ended ended;
     int err[2];
@@ -34,6 +36,9 @@ Ended RunKestro(const std::string& config, std::chrono::seconds limit) {
         return ended;
     }
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        ::unsetenv(display);
+    }
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);

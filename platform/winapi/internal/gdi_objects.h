@@ -1,37 +1,12 @@
-// What the desktops read of bitmaps and icons to draw them, and the screen
-// resolution they report. Not part of the program's API.
+// How the platform makes bitmaps; what desktops read of them is in
+// platform/winapi/images.h.
 #pragma once
 
-#include "platform/winapi/types.h"
-
-#include <cstdint>
-#include <vector>
-
-// Pixels are 0xAARRGGBB, rows top-down; opaque unless the image has a mask or
-// an alpha channel.
-struct KImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-struct KIconInfo {
-    WORD systemIcon = 0; // 32512..32517 for the system icons, else 0
-    HINSTANCE module;    // the module it was loaded from; NULL for a system icon
-    UINT resourceId = 0;
-    KImage image; // the largest image of the file; empty for a system icon or an
-                  // image that could not be decoded
-    const unsigned char* fileBytes = nullptr; // the whole .ico file
-    std::size_t fileSize = 0;
-};
+#include "platform/winapi/images.h"
 
 namespace kgdi {
 
 // A new bitmap holding the image; NULL when the table is full.
 HBITMAP CreateBitmap(KImage image);
-
-// nullptr for a handle that is not a live bitmap / icon.
-const KImage* BitmapImage(HBITMAP bitmap);
-const KIconInfo* IconInfo(HICON icon);
 
 } // namespace kgdi

@@ -1,0 +1,306 @@
+#include "platform/desktop/qt/qt_desktop.h"
+
+#include "platform/desktop/qt/qt_dialog.h"
+#include "platform/desktop/qt/qt_images.h"
+#include "platform/desktop/qt/qt_menu.h"
+#include "platform/desktop/qt/qt_modal_widgets.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+#include "platform/desktop/desktop_input.h"
+#include "platform/winapi/user.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+int ScreenDpi(bool vertical) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return 96;
+    }
+    return static_cast<int>(
+        std::lround(vertical ? screen->logicalDotsPerInchY() : screen->logicalDotsPerInchX()));
+}
+
+} // namespace
+
+KQtDesktop::KQtDesktop() = default;
+
+KQtDesktop::~KQtDesktop() {
+    for (auto& [token, widget] : m_modals) {
+        delete widget.data();
+    }
+}
+
+POINT KQtDesktop::CursorPos() {
+    const QPoint at = QCursor::pos();
+    return POINT{at.x(), at.y()};
+}
+
+int KQtDesktop::LogPixelsX() {
+    return ScreenDpi(false);
+}
+
+int KQtDesktop::LogPixelsY() {
+    return ScreenDpi(true);
+}
+
+// --- the notification area ---------------------------------------------
+
+bool KQtDesktop::IconAdded(const KIconView& view) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        std::fputs("kestro: the desktop has no notification area to put the icon in\n", stderr);
+        return false;
+    }
+    auto icon = std::make_unique<Icon>();
+    icon->hwnd = view.hwnd;
+    icon->id = view.id;
+    icon->icon = view.icon;
+    icon->tip = view.tip;
+    icon->tray = std::make_unique<QSystemTrayIcon>(KQtIcon(view.icon));
+    icon->tray->setToolTip(QString::fromUtf8(view.tip));
+    const HWND hwnd = view.hwnd;
+    const UINT id = view.id;
+    connect(icon->tray.get(), &QSystemTrayIcon::activated, this,
+            [this, hwnd, id](QSystemTrayIcon::ActivationReason reason) {
+                Activated(hwnd, id, reason);
+            });
+    icon->tray->show();
+    m_icons.push_back(std::move(icon));
+    return true;
+}
+
+void KQtDesktop::Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason reason) {
+    // The mouse messages a native notification area sends. Qt reports the
+    // right button on the press, when such programs open their menu: the
+    // press and the release come together. A double click comes after the
+    // first click's Trigger.
+    switch (reason) {
+    case QSystemTrayIcon::Context:
+        KInputIconMouse(hwnd, id, WM_RBUTTONDOWN);
+        KInputIconMouse(hwnd, id, WM_RBUTTONUP);
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        KInputIconMouse(hwnd, id, WM_LBUTTONDBLCLK);
+        KInputIconMouse(hwnd, id, WM_LBUTTONUP);
+        break;
+    case QSystemTrayIcon::Trigger:
+        KInputIconMouse(hwnd, id, WM_LBUTTONDOWN);
+        KInputIconMouse(hwnd, id, WM_LBUTTONUP);
+        break;
+    case QSystemTrayIcon::MiddleClick:
+        KInputIconMouse(hwnd, id, WM_MBUTTONDOWN);
+        KInputIconMouse(hwnd, id, WM_MBUTTONUP);
+        break;
+    case QSystemTrayIcon::Unknown:
+        break;
+    }
+}
+
+void KQtDesktop::IconModified(const KIconView& view) {
+    Icon* icon = FindIcon(view.hwnd, view.id);
+    if (!icon) {
+        return;
+    }
+    if (icon->icon != view.icon) {
+        icon->icon = view.icon;
+        icon->tray->setIcon(KQtIcon(view.icon));
+    }
+    if (icon->tip != view.tip) {
+        icon->tip = view.tip;
+        icon->tray->setToolTip(QString::fromUtf8(view.tip));
+    }
+}
+
+void KQtDesktop::IconRemoved(HWND hwnd, UINT id) {
+    std::erase_if(m_icons,
+                  [&](const std::unique_ptr<Icon>& i) { return i->hwnd == hwnd && i->id == id; });
+}
+
+KQtDesktop::Icon* KQtDesktop::FindIcon(HWND hwnd, UINT id) {
+    for (auto& i : m_icons) {
+        if (i->hwnd == hwnd && i->id == id) {
+            return i.get();
+        }
+    }
+    return nullptr;
+}
+
+// --- modal things --------------------------------------------------------
+
+void KQtDesktop::Open(KDesktopToken token, QWidget* widget) {
+    widget->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_modals[static_cast<std::uint32_t>(token)] = widget;
+}
+
+void KQtDesktop::Answer(KDesktopToken token, const KModalAnswer& answer) {
+    auto at = m_modals.find(static_cast<std::uint32_t>(token));
+    if (at == m_modals.end()) {
+        return; // answered already, or taken away by CloseModal
+    }
+    if (QWidget* widget = at->second.data()) {
+        widget->disconnect(this);
+        widget->deleteLater();
+    }
+    m_modals.erase(at);
+    KInputAnswer(token, answer);
+}
+
+void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
+    auto* menu = new QMenu();
+    KQtFillMenu(*menu, request.entries);
+    Open(token, menu);
+    // A chosen entry is reported after the menu has begun to hide, and on
+    // the submenu as well as on the menu itself: the first report counts,
+    // and a hide that no choice follows is a dismissal, decided once the
+    // events of that hiding are through.
+    auto chose = [this, token](QAction* action) {
+        if (const UINT id = KQtCommandOf(action)) {
+            KModalAnswer answer;
+            answer.code = static_cast<int>(id);
+            Answer(token, answer);
+        }
+    };
+    connect(menu, &QMenu::triggered, this, chose);
+    for (QMenu* sub : menu->findChildren<QMenu*>()) {
+        connect(sub, &QMenu::triggered, this, chose);
+    }
+    connect(menu, &QMenu::aboutToHide, this, [this, token] {
+        QMetaObject::invokeMethod(
+            this, [this, token] { Answer(token, KModalAnswer{}); }, Qt::QueuedConnection);
+    });
+    menu->popup(QPoint(request.at.x, request.at.y));
+}
+
+void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) {
+    QMessageBox* box = KQtMakeMessageBox(request, ParentFor(request.owner));
+    Open(token, box);
+    connect(box, &QDialog::finished, this, [this, token, box](int) {
+        KModalAnswer answer;
+        answer.code = KQtMessageBoxAnswer(*box);
+        Answer(token, answer);
+    });
+    box->open();
+}
+
+void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) {
+    const int dpi = LogPixelsY();
+    QDialog* dialog = KQtMakeCommonDialog(request, ParentFor(request.owner), dpi);
+    if (!dialog) {
+        KModalAnswer cancel;
+        cancel.code = IDCANCEL;
+        KInputAnswer(token, cancel);
+        return;
+    }
+    Open(token, dialog);
+    connect(dialog, &QDialog::finished, this, [this, token, dialog, request, dpi](int result) {
+        Answer(token, KQtCommonDialogAnswer(request, *dialog, result, dpi));
+    });
+    dialog->open();
+}
+
+void KQtDesktop::CloseModal(KDesktopToken token) {
+    auto at = m_modals.find(static_cast<std::uint32_t>(token));
+    if (at == m_modals.end()) {
+        return;
+    }
+    if (QWidget* widget = at->second.data()) {
+        widget->disconnect(this);
+        widget->hide();
+        widget->deleteLater();
+    }
+    m_modals.erase(at);
+}
+
+// --- dialogs and windows -------------------------------------------------
+
+void KQtDesktop::DialogShown(const KDialogView& view) {
+    DialogHidden(view.hwnd); // a dialog shown again is built from its new view
+    auto dialog = std::make_unique<KQtDialog>(view, ParentFor(HWND()));
+    dialog->Window()->show();
+    dialog->Window()->raise();
+    dialog->Window()->activateWindow();
+    if (const HWND focus = GetFocus()) {
+        dialog->SetFocusTo(focus);
+    }
+    m_dialogs.push_back(std::move(dialog));
+}
+
+void KQtDesktop::DialogHidden(HWND hwnd) {
+    std::erase_if(m_dialogs,
+                  [&](const std::unique_ptr<KQtDialog>& d) { return d->Hwnd() == hwnd; });
+}
+
+void KQtDesktop::WindowTextChanged(HWND hwnd, const std::string& text) {
+    for (auto& d : m_dialogs) {
+        if (d->SetText(hwnd, text)) {
+            return;
+        }
+    }
+}
+
+void KQtDesktop::WindowEnabledChanged(HWND hwnd, bool enabled) {
+    if (QWidget* widget = WidgetOf(hwnd)) {
+        widget->setEnabled(enabled);
+    }
+}
+
+void KQtDesktop::WindowVisibleChanged(HWND hwnd, bool visible) {
+    // A dialog's own showing comes through DialogShown and DialogHidden.
+    for (auto& d : m_dialogs) {
+        if (d->Hwnd() != hwnd) {
+            if (QWidget* widget = d->WidgetOf(hwnd)) {
+                widget->setVisible(visible);
+                return;
+            }
+        }
+    }
+}
+
+void KQtDesktop::FocusChanged(HWND focus) {
+    for (auto& d : m_dialogs) {
+        if (d->SetFocusTo(focus)) {
+            return;
+        }
+    }
+}
+
+void KQtDesktop::WindowDestroyed(HWND hwnd) {
+    DialogHidden(hwnd);
+    for (auto& d : m_dialogs) {
+        d->Forget(hwnd);
+    }
+}
+
+QWidget* KQtDesktop::WidgetOf(HWND hwnd) const {
+    for (const auto& d : m_dialogs) {
+        if (QWidget* widget = d->WidgetOf(hwnd)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+KQtDialog* KQtDesktop::FindDialog(HWND hwnd) const {
+    for (const auto& d : m_dialogs) {
+        if (d->Hwnd() == hwnd) {
+            return d.get();
+        }
+    }
+    return nullptr;
+}
+
+QWidget* KQtDesktop::ParentFor(HWND owner) const {
+    // A box over a shown dialog stands over its window; anything else (the
+    // program's hidden frame owns most things) is a window of its own.
+    if (KQtDialog* dialog = FindDialog(owner)) {
+        return dialog->Window();
+    }
+    return nullptr;
+}

@@ -1,0 +1,66 @@
+// The real desktop: the platform's model presented with Qt 6 Widgets. The
+// notification area is QSystemTrayIcon, popups are QMenus, boxes and the
+// common dialogs Qt's own, dialogs KQtDialogs. Nothing here runs a loop of
+// its own: every modal thing is shown with popup(), open() or show(), and
+// its outcome goes back as KInputAnswer while the platform's loop waits.
+#pragma once
+
+#include "platform/desktop/desktop.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class KQtDialog;
+
+class KQtDesktop final : public QObject, public KDesktop {
+public:
+    KQtDesktop();
+    ~KQtDesktop() override;
+    KQtDesktop(const KQtDesktop&) = delete;
+    KQtDesktop& operator=(const KQtDesktop&) = delete;
+
+    POINT CursorPos() override;
+    int LogPixelsX() override;
+    int LogPixelsY() override;
+    bool IconAdded(const KIconView& icon) override;
+    void IconModified(const KIconView& icon) override;
+    void IconRemoved(HWND hwnd, UINT id) override;
+    void ShowPopup(KDesktopToken token, const KPopupRequest& request) override;
+    void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) override;
+    void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) override;
+    void CloseModal(KDesktopToken token) override;
+    void DialogShown(const KDialogView& dialog) override;
+    void DialogHidden(HWND dialog) override;
+    void WindowTextChanged(HWND hwnd, const std::string& text) override;
+    void WindowEnabledChanged(HWND hwnd, bool enabled) override;
+    void WindowVisibleChanged(HWND hwnd, bool visible) override;
+    void FocusChanged(HWND focus) override;
+    void WindowDestroyed(HWND hwnd) override;
+
+private:
+    struct Icon {
+        HWND hwnd;
+        UINT id = 0;
+        HICON icon;
+        std::string tip;
+        std::unique_ptr<QSystemTrayIcon> tray;
+    };
+
+    void Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason reason);
+    Icon* FindIcon(HWND hwnd, UINT id);
+    // The widget a modal thing owned by `owner` stands over, if it is shown.
+    QWidget* ParentFor(HWND owner) const;
+    QWidget* WidgetOf(HWND hwnd) const;
+    KQtDialog* FindDialog(HWND hwnd) const;
+    void Open(KDesktopToken token, QWidget* widget);
+    void Answer(KDesktopToken token, const KModalAnswer& answer);
+
+    std::vector<std::unique_ptr<Icon>> m_icons;
+    std::unordered_map<std::uint32_t, QPointer<QWidget>> m_modals;
+    std::vector<std::unique_ptr<KQtDialog>> m_dialogs;
+};

@@ -1,0 +1,342 @@
+#include "platform/desktop/qt/qt_dialog.h"
+
+#include "platform/desktop/qt/qt_images.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/desktop/desktop_input.h"
+#include "platform/winapi/dialog.h"
+#include "platform/winapi/user.h"
+
+#include <cctype>
+
+namespace {
+
+// Dialog units: a quarter of the font's average character width across, an
+// eighth of its height down.
+struct BaseUnits {
+    int x = 0;
+    int y = 0;
+};
+
+BaseUnits BaseUnitsOf(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return BaseUnits{(width / 26 + 1) / 2, metrics.height()};
+}
+
+int Scale(LONG units, int base, int per) {
+    return static_cast<int>((static_cast<long long>(units) * base + per / 2) / per);
+}
+
+QRect PixelsOf(const RECT& r, BaseUnits base) {
+    return QRect(Scale(r.left, base.x, 4), Scale(r.top, base.y, 8),
+                 Scale(r.right - r.left, base.x, 4), Scale(r.bottom - r.top, base.y, 8));
+}
+
+bool IsClass(const std::string& name, const char* wanted) {
+    if (name.size() != std::char_traits<char>::length(wanted)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(name[i])) != wanted[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A static text shows '&' marks as the platform does: "&&" is one '&', a
+// single '&' underlines the next letter (Qt only draws that with a buddy,
+// so it is left out), and SS_NOPREFIX shows the text as it is.
+QString StaticText(const std::string& text, DWORD style) {
+    const QString all = QString::fromUtf8(text);
+    if (style & SS_NOPREFIX) {
+        return all;
+    }
+    QString out;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == QLatin1Char('&') && i + 1 < all.size()) {
+            ++i;
+        }
+        out += all[i];
+    }
+    return out;
+}
+
+KDialogInput Input(KDialogInput::Kind kind, int id) {
+    KDialogInput in;
+    in.kind = kind;
+    in.id = id;
+    return in;
+}
+
+KDialogInput Key(UINT key) {
+    KDialogInput in;
+    in.kind = KDialogInput::Kind::kKey;
+    in.key = key;
+    return in;
+}
+
+} // namespace
+
+KQtDialog::KQtDialog(const KDialogView& view, QWidget* parent)
+    : m_hwnd(view.hwnd), m_window(std::make_unique<QDialog>(parent)) {
+    QFont font = QApplication::font();
+    if (view.fontSize > 0) {
+        // The template's face is rarely on this desktop; its size decides
+        // the layout, and the desktop's own face draws it.
+        font.setPointSize(view.fontSize);
+    }
+    m_window->setFont(font);
+    m_window->setWindowTitle(QString::fromUtf8(view.caption));
+    const BaseUnits base = BaseUnitsOf(font);
+    const QRect frame = PixelsOf(view.rect, base);
+    m_window->setFixedSize(frame.size());
+    m_window->installEventFilter(this);
+
+    m_controls.reserve(view.controls.size());
+    std::vector<QWidget*> groups;
+    for (const KControlView& c : view.controls) {
+        Control control;
+        control.hwnd = c.hwnd;
+        control.id = c.id;
+        control.style = c.style;
+        control.modelText = c.text;
+        m_controls.push_back(std::move(control));
+        QWidget* widget = MakeControl(m_controls.back(), c, font);
+        widget->setGeometry(PixelsOf(c.rect, base));
+        widget->setEnabled(!(c.style & WS_DISABLED));
+        widget->setVisible((c.style & WS_VISIBLE) != 0);
+        widget->installEventFilter(this);
+        m_controls.back().widget = widget;
+        if (m_controls.back().kind == Kind::kGroup) {
+            groups.push_back(widget);
+        }
+    }
+    // A group box frames the controls inside it and must not cover them.
+    for (QWidget* g : groups) {
+        g->lower();
+    }
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (m_applyingModel) {
+            return;
+        }
+        if (const Control* c = FindWidget(now)) {
+            KInputDialog(m_hwnd, Input(KDialogInput::Kind::kFocus, c->id));
+        }
+    });
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
+    }
+}
+
+KQtDialog::~KQtDialog() = default;
+
+QWidget* KQtDialog::MakeControl(Control& control, const KControlView& view, const QFont& font) {
+    QWidget* parent = m_window.get();
+    const QString text = QString::fromUtf8(view.text);
+    if (IsClass(view.className, "BUTTON")) {
+        if ((view.style & BS_TYPEMASK) == BS_GROUPBOX) {
+            control.kind = Kind::kGroup;
+            return new QGroupBox(StaticText(view.text, 0), parent);
+        }
+        control.kind = Kind::kButton;
+        auto* button = new QPushButton(text, parent);
+        // Enter belongs to the platform, which presses its default button;
+        // the mark only shows which one that is.
+        button->setAutoDefault(false);
+        button->setDefault((view.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        const int id = view.id;
+        connect(button, &QPushButton::clicked, this,
+                [this, id] { KInputDialog(m_hwnd, Input(KDialogInput::Kind::kPress, id)); });
+        return button;
+    }
+    if (IsClass(view.className, "EDIT")) {
+        control.kind = Kind::kEdit;
+        auto* edit = new QLineEdit(text, parent);
+        if (view.style & ES_NUMBER) {
+            edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        }
+        if (view.style & ES_PASSWORD) {
+            edit->setEchoMode(QLineEdit::Password);
+        }
+        edit->setReadOnly((view.style & ES_READONLY) != 0);
+        const HWND hwnd = view.hwnd;
+        connect(edit, &QLineEdit::textEdited, this, [this, hwnd](const QString& now) {
+            if (Control* c = Find(hwnd)) {
+                Typed(*c, now);
+            }
+        });
+        return edit;
+    }
+    auto* label = new QLabel(parent);
+    if ((view.style & SS_TYPEMASK) == SS_ICON) {
+        control.kind = Kind::kIcon;
+        const HICON icon = HICON::FromValue(
+            static_cast<std::uint32_t>(SendMessageA(view.hwnd, STM_GETICON, 0, 0)));
+        const QFontMetrics metrics(font);
+        const int side = std::max(32, metrics.height() * 2);
+        label->setPixmap(KQtIcon(icon).pixmap(side, side));
+        return label;
+    }
+    control.kind = Kind::kStatic;
+    label->setText(StaticText(view.text, view.style));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignTop | ((view.style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
+                                        : (view.style & SS_TYPEMASK) == SS_RIGHT ? Qt::AlignRight
+                                                                                 : Qt::AlignLeft));
+    return label;
+}
+
+void KQtDialog::Typed(Control& control, const QString& text) {
+    KDialogInput in = Input(KDialogInput::Kind::kReplace, control.id);
+    in.text = text.toStdString();
+    control.echoing = true;
+    KInputDialog(m_hwnd, in);
+    // The platform takes the input before it waits again, and this runs in
+    // that wait.
+    const HWND hwnd = control.hwnd;
+    QTimer::singleShot(0, this, [this, hwnd] { Reconcile(hwnd); });
+}
+
+void KQtDialog::Reconcile(HWND hwnd) {
+    if (Control* c = Find(hwnd)) {
+        c->echoing = false;
+        ShowText(*c);
+    }
+}
+
+void KQtDialog::ShowText(Control& control) {
+    if (!control.widget) {
+        return;
+    }
+    const QString text = QString::fromUtf8(control.modelText);
+    switch (control.kind) {
+    case Kind::kEdit: {
+        auto* edit = static_cast<QLineEdit*>(control.widget.data());
+        if (edit->text() != text) {
+            edit->setText(text);
+        }
+        break;
+    }
+    case Kind::kButton:
+        static_cast<QPushButton*>(control.widget.data())->setText(text);
+        break;
+    case Kind::kGroup:
+        static_cast<QGroupBox*>(control.widget.data())->setTitle(StaticText(control.modelText, 0));
+        break;
+    case Kind::kStatic:
+        static_cast<QLabel*>(control.widget.data())
+            ->setText(StaticText(control.modelText, control.style));
+        break;
+    case Kind::kIcon:
+        break;
+    }
+}
+
+QWidget* KQtDialog::WidgetOf(HWND hwnd) const {
+    if (hwnd == m_hwnd) {
+        return m_window.get();
+    }
+    const Control* c = Find(hwnd);
+    return c ? c->widget.data() : nullptr;
+}
+
+bool KQtDialog::SetText(HWND hwnd, const std::string& text) {
+    if (hwnd == m_hwnd) {
+        m_window->setWindowTitle(QString::fromUtf8(text));
+        return true;
+    }
+    Control* c = Find(hwnd);
+    if (!c) {
+        return false;
+    }
+    c->modelText = text;
+    if (!c->echoing) {
+        ShowText(*c);
+    }
+    return true;
+}
+
+bool KQtDialog::SetFocusTo(HWND hwnd) {
+    Control* c = Find(hwnd);
+    if (!c || !c->widget) {
+        return hwnd == m_hwnd;
+    }
+    m_applyingModel = true;
+    c->widget->setFocus(Qt::OtherFocusReason);
+    m_applyingModel = false;
+    return true;
+}
+
+void KQtDialog::Forget(HWND control) {
+    std::erase_if(m_controls, [&](const Control& c) { return c.hwnd == control; });
+}
+
+bool KQtDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched == m_window.get()) {
+        // The window's close button is Escape; the platform decides.
+        event->ignore();
+        KInputDialog(m_hwnd, Key(VK_ESCAPE));
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) {
+            return false;
+        }
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            KInputDialog(m_hwnd, Key(VK_RETURN));
+            return true;
+        case Qt::Key_Escape:
+            KInputDialog(m_hwnd, Key(VK_ESCAPE));
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+KQtDialog::Control* KQtDialog::Find(HWND hwnd) {
+    for (Control& c : m_controls) {
+        if (c.hwnd == hwnd) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+const KQtDialog::Control* KQtDialog::Find(HWND hwnd) const {
+    return const_cast<KQtDialog*>(this)->Find(hwnd);
+}
+
+KQtDialog::Control* KQtDialog::FindWidget(const QObject* widget) {
+    if (!widget) {
+        return nullptr;
+    }
+    for (Control& c : m_controls) {
+        if (c.widget == widget) {
+            return &c;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,14 @@
+// The platform's bitmaps and icons as Qt draws them.
+#pragma once
+
+#include "platform/winapi/images.h"
+
+#include <QIcon>
+#include <QImage>
+
+QImage KQtImage(const KImage& image);
+// An empty icon for a handle that is not a live bitmap.
+QIcon KQtBitmapIcon(HBITMAP bitmap);
+// A system icon is the style's icon of that kind; a program's icon is its
+// .ico file, all sizes of it.
+QIcon KQtIcon(HICON icon);

@@ -1,0 +1,285 @@
+// The Qt desktop under the real platform, on Qt's offscreen display: what
+// the platform shows becomes the widgets a person would see, and what that
+// person does with them comes back as the platform's answer.
+#include "platform/desktop/qt/qt_desktop.h"
+#include "platform/desktop/qt/qt_event_loop.h"
+#include "platform/desktop/qt/qt_modal_widgets.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/winapi.h"
+#include "platform/winapi/internal/gdi_objects.h"
+#include "platform/winapi/testing/testing_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The font configuration library keeps caches it never frees; under the
+// leak checker they are its, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+constexpr UINT kHello = 48000;
+constexpr UINT kDeep = 48001;
+constexpr UINT kOff = 48002;
+constexpr UINT kExit = 32772;
+
+class QtDesktopTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!qApp) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            static int argc = 1;
+            static char name[] = "platform_qt_test";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv); // lives as long as the process
+        }
+    }
+
+    void SetUp() override {
+        KTestingResetPlatform();
+        KInstallDesktop(&desktop, &loop);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "QtDesktopTestOwner";
+        RegisterClassA(&wc);
+        owner = CreateWindowExA(0, "QtDesktopTestOwner", "", WS_POPUP, 0, 0, 0, 0, HWND(), HMENU(),
+                                HINSTANCE(), nullptr);
+        ASSERT_TRUE(owner);
+    }
+
+    void TearDown() override { KInstallDesktop(nullptr, nullptr); }
+
+    // What the person does once the platform waits with the thing shown.
+    static void Then(std::function<void()> person) {
+        QTimer::singleShot(0, qApp, std::move(person));
+    }
+
+    KQtEventLoop loop;
+    KQtDesktop desktop;
+    HWND owner;
+};
+
+template <class W> W* Shown() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void Press(QWidget* target, int key, const QString& text = QString()) {
+    ASSERT_NE(target, nullptr);
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &up);
+}
+
+// Keys go where they would: to the innermost open menu.
+void PressInMenu(int key) {
+    Press(QApplication::activePopupWidget(), key);
+}
+
+HMENU TestPopup(HBITMAP ball) {
+    HMENU more = CreatePopupMenu();
+    InsertMenuA(more, 0, MF_BYPOSITION | MF_STRING, kDeep, "&Deep");
+    InsertMenuA(more, 1, MF_BYPOSITION | MF_STRING | MF_GRAYED, kOff, "Off");
+    HMENU popup = CreatePopupMenu();
+    InsertMenuA(popup, 0, MF_BYPOSITION | MF_STRING, kHello, "&Hello");
+    SetMenuItemBitmaps(popup, 0, MF_BYPOSITION, ball, ball);
+    InsertMenuA(popup, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    InsertMenuA(popup, 2, MF_BYPOSITION | MF_POPUP, static_cast<UINT_PTR>(more), "&More");
+    InsertMenuA(popup, 3, MF_BYPOSITION | MF_STRING, kExit, "E&xit");
+    SetMenuDefaultItem(popup, 3, TRUE);
+    return popup;
+}
+
+TEST_F(QtDesktopTest, APopupIsAMenuOfItsEntriesAndAnswersTheChosenId) {
+    HBITMAP ball =
+        kgdi::CreateBitmap(KImage{2, 2, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}});
+    HMENU popup = TestPopup(ball);
+    struct Row {
+        const char* what;
+        std::vector<int> keys;
+        UINT chosen;
+    };
+    const Row rows[] = {
+        {"first entry", {Qt::Key_Down, Qt::Key_Return}, kHello},
+        {"last entry", {Qt::Key_Up, Qt::Key_Return}, kExit},
+        {"in the submenu", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Return}, kDeep},
+        {"dismissed", {Qt::Key_Escape}, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QStringList texts;
+        bool bold = false, pictured = false, offEnabled = true;
+        Then([&] {
+            QMenu* menu = Shown<QMenu>();
+            ASSERT_NE(menu, nullptr);
+            for (QAction* a : menu->actions()) {
+                texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            }
+            bold = menu->actions().at(3)->font().bold();
+            pictured = !menu->actions().at(0)->icon().isNull();
+            QMenu* more = menu->actions().at(2)->menu();
+            ASSERT_NE(more, nullptr);
+            offEnabled = more->actions().at(1)->isEnabled();
+            for (int key : row.keys) {
+                PressInMenu(key);
+            }
+        });
+        const BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+        EXPECT_EQ(static_cast<UINT>(chosen), row.chosen);
+        EXPECT_EQ(texts, (QStringList{"&Hello", "-", "&More", "E&xit"}));
+        EXPECT_TRUE(bold);
+        EXPECT_TRUE(pictured);
+        EXPECT_FALSE(offEnabled);
+    }
+    DestroyMenu(popup);
+    DeleteObject(ball);
+}
+
+TEST_F(QtDesktopTest, AMessageBoxShowsItsStyleAndAnswersTheButtonPressed) {
+    struct Row {
+        UINT style;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton pressed; // NoButton: Escape
+        int answer;
+    };
+    const Row rows[] = {
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QMessageBox::Question, QMessageBox::No,
+         QMessageBox::Yes, IDYES},
+        {MB_OK | MB_ICONEXCLAMATION, QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok, IDOK},
+        {MB_OKCANCEL, QMessageBox::NoIcon, QMessageBox::Ok, QMessageBox::NoButton, IDCANCEL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.style);
+        QString text, caption;
+        QMessageBox::Icon icon{};
+        QAbstractButton* defaultButton = nullptr;
+        QAbstractButton* expectedDefault = nullptr;
+        Then([&] {
+            QMessageBox* box = Shown<QMessageBox>();
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            caption = box->windowTitle();
+            icon = box->icon();
+            defaultButton = box->defaultButton();
+            expectedDefault = box->button(row.defaultButton);
+            if (row.pressed == QMessageBox::NoButton) {
+                Press(box, Qt::Key_Escape);
+            } else {
+                box->button(row.pressed)->click();
+            }
+        });
+        EXPECT_EQ(MessageBoxA(owner, "Saved \xc3\xa0 midi?", "Kestro", row.style), row.answer);
+        EXPECT_EQ(text, QString::fromUtf8("Saved \xc3\xa0 midi?"));
+        EXPECT_EQ(caption, "Kestro");
+        EXPECT_EQ(icon, row.icon);
+        EXPECT_EQ(defaultButton, expectedDefault);
+    }
+}
+
+constexpr int kPath = 1007;
+constexpr int kMinutes = 1008;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+const kres::DialogControl kControls[] = {
+    {"BUTTON", "OK", -1, IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 139, 65, 50, 14},
+    {"BUTTON", "Cancel", -1, IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 199, 65, 50, 14},
+    {"EDIT", "", -1, kPath, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 58, 37, 130, 12},
+    {"EDIT", "", -1, kMinutes, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_NUMBER, 0, 109,
+     18, 29, 12},
+    {"BUTTON", "Notification", -1, 1009, kChild | BS_GROUPBOX, 0, 7, 7, 242, 50},
+};
+const kres::Dialog kDialogs[] = {
+    {134, "Options", WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 256,
+     86, "MS Sans Serif", 8, kControls, std::size(kControls)},
+};
+const kres::Module kModule = {
+    0x0409, nullptr, 0, nullptr, 0, kDialogs, std::size(kDialogs), nullptr, 0, nullptr, 0, nullptr};
+
+std::string g_minutesOnOk;
+
+INT_PTR CALLBACK OptionsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        SetDlgItemTextA(dlg, kPath, "/home/menu.dat");
+        SetDlgItemTextA(dlg, kMinutes, "5");
+        return TRUE;
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        char buffer[64];
+        GetDlgItemTextA(dlg, kMinutes, buffer, sizeof buffer);
+        g_minutesOnOk = LOWORD(wParam) == IDOK ? buffer : "";
+        EndDialog(dlg, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
+    const HINSTANCE instance = kres::RegisterModule(kModule);
+    QString title, path, minutesShown;
+    bool okIsDefault = false;
+    Then([&] {
+        QDialog* dialog = Shown<QDialog>();
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        path = edits[0]->text();
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            okIsDefault = okIsDefault || (b->text() == "OK" && b->isDefault());
+        }
+        QLineEdit* minutes = edits[1];
+        minutes->setFocus();
+        minutes->selectAll();
+        // Digits only: the 'x' never reaches the edit box.
+        for (const char* c : {"1", "x", "2"}) {
+            Press(minutes, c[0], QString::fromLatin1(c));
+        }
+        minutesShown = minutes->text();
+        Press(minutes, Qt::Key_Return);
+    });
+    const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(134), owner, OptionsProc, 0);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(title, "Options");
+    EXPECT_EQ(path, "/home/menu.dat");
+    EXPECT_TRUE(okIsDefault);
+    EXPECT_EQ(minutesShown, "12");
+    EXPECT_EQ(g_minutesOnOk, "12");
+}
+
+TEST(QtNameFilterTest, TheBarFormsPatternsBecomeQtsFilterStrings) {
+    struct Row {
+        const char* description;
+        const char* pattern;
+        const char* filter;
+    };
+    const Row rows[] = {
+        {"Menu files (*.dat)", "*.dat", "Menu files (*.dat)"},
+        {"Texts", "*.txt;*.dat", "Texts (*.txt *.dat)"},
+        {"All files (*.*)", "*.*", "All files (*.*)"},
+        {"", "*.*", "(*.*)"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(KQtNameFilter(KFileFilter{row.description, row.pattern}), row.filter)
+            << row.description;
+    }
+}
+
+} // namespace
