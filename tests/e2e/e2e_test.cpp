@@ -152,4 +152,18 @@ TEST_F(EndToEndTest, OptionsChangesThePeriodAndTheStoreHoldsIt) {
     EXPECT_TRUE(OnlyTheIconShows()) << "Options stayed";
 }
 
+TEST_F(EndToEndTest, TheIconDocksAgainWhenTheHostComesBack) {
+    m_session.KillHost();
+    ASSERT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); }))
+        << "the icon outlived its host";
+    ASSERT_EQ(m_session.StartHost(), "");
+    const auto icon = m_session.WaitForIcon();
+    ASSERT_TRUE(icon) << "the icon did not dock again; the program said:\n"
+                      << m_session.ProgramLog();
+    m_icon = *icon;
+    RightClick(); // and it answers there
+    Keys("Escape");
+    EXPECT_TRUE(OnlyTheIconShows());
+}
+
 } // namespace
