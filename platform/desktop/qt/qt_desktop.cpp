@@ -4,6 +4,7 @@
 #include "platform/desktop/qt/qt_images.h"
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
+#include "platform/desktop/qt/qt_test_report.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -73,6 +74,7 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
             });
     icon->tray->show();
     m_icons.push_back(std::move(icon));
+    KQtReportIcon(view.tip);
     return true;
 }
 
@@ -119,8 +121,11 @@ void KQtDesktop::IconModified(const KIconView& view) {
 }
 
 void KQtDesktop::IconRemoved(HWND hwnd, UINT id) {
-    std::erase_if(m_icons,
-                  [&](const std::unique_ptr<Icon>& i) { return i->hwnd == hwnd && i->id == id; });
+    if (std::erase_if(m_icons, [&](const std::unique_ptr<Icon>& i) {
+            return i->hwnd == hwnd && i->id == id;
+        }) != 0) {
+        KQtReportIconRemoved();
+    }
 }
 
 KQtDesktop::Icon* KQtDesktop::FindIcon(HWND hwnd, UINT id) {
@@ -176,6 +181,7 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
             this, [this, token] { Answer(token, KModalAnswer{}); }, Qt::QueuedConnection);
     });
     menu->popup(QPoint(request.at.x, request.at.y));
+    KQtReportPopup(request.entries);
 }
 
 void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) {
@@ -187,6 +193,7 @@ void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& r
         Answer(token, answer);
     });
     box->open();
+    KQtReportBox(request);
 }
 
 void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) {
@@ -229,6 +236,7 @@ void KQtDesktop::DialogShown(const KDialogView& view) {
     if (const HWND focus = GetFocus()) {
         dialog->SetFocusTo(focus);
     }
+    KQtReportDialog(view, *dialog);
     m_dialogs.push_back(std::move(dialog));
 }
 

@@ -1,0 +1,169 @@
+// The real program on a private virtual X display, docked in a real
+// notification-area host and driven by real input (xdotool). What it shows
+// is read back through the Qt desktop's test report (KESTRO_TEST_REPORT).
+// Each step waits for what it should bring about, within a bound, and a
+// click that brought nothing about is tried once more.
+#include "x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "res/resource.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// A small definition: a MESSAGE_BOX item first (so that Down chooses it),
+// a separator and a submenu.
+constexpr const char* kDefinition = "ITEM Greeting\n"
+                                    "COMMENT Have a nice day\n"
+                                    "FUNCTION MESSAGE_BOX\n"
+                                    "SEPARATOR\n"
+                                    "BEGIN_BRANCH\n"
+                                    "BRANCH_NAME Tools\n"
+                                    "ITEM Colours\n"
+                                    "FUNCTION PICK_COLOR\n"
+                                    "END_BRANCH\n";
+
+class EndToEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string display = m_session.StartDisplay();
+        if (!m_session.Display().empty() && !display.empty()) {
+            FAIL() << "the virtual display " << m_session.Display()
+                   << " started, its notification-area host did not: " << display;
+        }
+        if (!display.empty()) {
+            GTEST_SKIP() << "no X server can be started here (" << display
+                         << "); scripts/bootstrap installs Xvfb, trayer and xdotool";
+        }
+        ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
+        const auto icon = m_session.WaitForIcon();
+        ASSERT_TRUE(icon) << "the icon did not dock; the program said:\n" << m_session.ProgramLog();
+        m_icon = *icon;
+    }
+
+    // Does `act`, then waits for a report line starting with `prefix`;
+    // tries once more when none came (a click can be lost).
+    std::string ActAndWait(const std::string& act, const std::string& prefix) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::size_t seen = m_session.Report().size();
+            EXPECT_TRUE(m_session.Xdotool(act)) << act;
+            if (const auto line = m_session.WaitForReport(prefix, seen)) {
+                // Shown on screen too, not only asked for: keys go to it then.
+                EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
+                    << prefix << " reported but no window of it shows";
+                return *line;
+            }
+        }
+        ADD_FAILURE() << "nothing reported as " << prefix << " after " << act
+                      << "; the program said:\n"
+                      << m_session.ProgramLog();
+        return {};
+    }
+
+    std::string RightClick() {
+        return ActAndWait("mousemove --window " + m_icon + " 11 15 click 3", "popup\t");
+    }
+
+    // Keys to whatever has the keyboard (a popup grabs it, a dialog has focus).
+    void Keys(const std::string& keys) { EXPECT_TRUE(m_session.Xdotool("key " + keys)) << keys; }
+
+    bool OnlyTheIconShows() {
+        return WaitUntil([&] { return m_session.OtherWindows().empty(); });
+    }
+
+    XSession m_session;
+    std::string m_icon;
+};
+
+TEST_F(EndToEndTest, TheIconDocksWithItsTip) {
+    const auto icon = m_session.WaitForReport("icon\t", 0);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(*icon, "icon\tKestro");
+}
+
+TEST_F(EndToEndTest, ARightClickShowsThePopupWithTheFilesItemsAndTheProgramsOwn) {
+    const std::string popup = RightClick();
+    EXPECT_EQ(popup,
+              "popup\tGreeting\t-\tTools{\tColours\t}\t-\t*&About...\t&Options...\t-\t&Exit");
+    EXPECT_TRUE(m_session.Screenshot(std::string(KESTRO_E2E_ARTEFACTS) + "/popup.png"));
+    Keys("Escape");
+    EXPECT_TRUE(OnlyTheIconShows()) << "Escape left the popup open";
+}
+
+TEST_F(EndToEndTest, ChoosingAMessageBoxItemShowsItsText) {
+    RightClick();
+    const std::size_t seen = m_session.Report().size();
+    Keys("Down Return");
+    const auto box = m_session.WaitForReport("box\t", seen);
+    ASSERT_TRUE(box) << m_session.ProgramLog();
+    EXPECT_EQ(*box, "box\tKestro\tItem selected\\nItem Name: Greeting\\nAssociated data: Have a "
+                    "nice day");
+    Keys("Return");
+    EXPECT_TRUE(OnlyTheIconShows()) << "the box stayed";
+}
+
+TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
+    RightClick();
+    const std::size_t seen = m_session.Report().size();
+    Keys("Up Return"); // the last entry is Exit
+    EXPECT_TRUE(m_session.WaitForReport("icon-removed", seen));
+    const auto status = m_session.WaitForExit(10s);
+    ASSERT_TRUE(status) << "the program did not end after Exit";
+    ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status << "\n" << m_session.ProgramLog();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << m_session.ProgramLog();
+    EXPECT_TRUE(m_session.NothingLeftOfTheProgram());
+    EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
+}
+
+TEST_F(EndToEndTest, ADoubleClickOpensAbout) {
+    const std::string about = ActAndWait(
+        "mousemove --window " + m_icon + " 11 15 click --repeat 2 --delay 80 1", "dialog\t");
+    EXPECT_TRUE(about.starts_with("dialog\tAbout Kestro - Quorvane\t")) << about;
+    Keys("Return");
+    EXPECT_TRUE(OnlyTheIconShows()) << "About stayed";
+}
+
+TEST_F(EndToEndTest, OptionsChangesThePeriodAndTheStoreHoldsIt) {
+    RightClick();
+    const std::size_t seen = m_session.Report().size();
+    Keys("Up Up Return"); // Options, above the separator before Exit
+    const auto options = m_session.WaitForReport("dialog\tOptions\t", seen);
+    ASSERT_TRUE(options) << m_session.ProgramLog();
+    // Where the minutes box sits in the dialog's window.
+    const std::string tag = "\t" + std::to_string(IDC_MINUTES) + "@";
+    const auto at = options->find(tag);
+    ASSERT_NE(at, std::string::npos) << *options;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(options->c_str() + at + tag.size(), "%d,%d,%d,%d", &x, &y, &w, &h), 4);
+    const std::string dialog = Shell("xdotool search --onlyvisible --name '^Options$'").out;
+    ASSERT_FALSE(dialog.empty());
+    const std::string window = dialog.substr(0, dialog.find('\n'));
+    EXPECT_TRUE(m_session.Xdotool("mousemove --window " + window + " " + std::to_string(x + w / 2) +
+                                  " " + std::to_string(y + h / 2) + " click 1"));
+    Keys("ctrl+a 3 Return");
+    EXPECT_TRUE(WaitUntil([&] {
+        return m_session.StoreText().find("\"ChkTime\"=dword:00000003") != std::string::npos;
+    })) << m_session.StoreText();
+    EXPECT_TRUE(OnlyTheIconShows()) << "Options stayed";
+}
+
+TEST_F(EndToEndTest, TheIconDocksAgainWhenTheHostComesBack) {
+    m_session.KillHost();
+    ASSERT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); }))
+        << "the icon outlived its host";
+    ASSERT_EQ(m_session.StartHost(), "");
+    const auto icon = m_session.WaitForIcon();
+    ASSERT_TRUE(icon) << "the icon did not dock again; the program said:\n"
+                      << m_session.ProgramLog();
+    m_icon = *icon;
+    RightClick(); // and it answers there
+    Keys("Escape");
+    EXPECT_TRUE(OnlyTheIconShows());
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// A private X session for driving the real program: a virtual display, a
+// notification-area host on it, and the program on a private settings store,
+// all ended again when the session goes. Every wait is for a condition and
+// bounded; nothing here sleeps for a fixed time alone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+// Polls `condition` until it holds or `limit` passes; true when it held.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s);
+
+// A shell command's standard output (its standard error is dropped) and exit code.
+struct ShellResult {
+    int code = -1;
+    std::string out;
+};
+ShellResult Shell(const std::string& command);
+
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts the virtual display and the host. Empty on success, else why not.
+    std::string StartDisplay();
+    // Starts the host again (after it was killed).
+    std::string StartHost();
+    void KillHost();
+
+    // Writes the settings store and the menu definition file, then starts
+    // the program. Empty on success, else why not.
+    std::string StartProgram(const std::string& definition, unsigned period);
+
+    // The program's visible icon window, once docked (22x30 in the host).
+    std::optional<std::string> WaitForIcon(std::chrono::milliseconds limit = 10s);
+    // The program's visible windows other than its icon (menus, boxes, dialogs).
+    std::vector<std::string> OtherWindows() const;
+
+    // The test hook's lines so far, and waiting for a new one (after the
+    // first `seen`) that starts with `prefix`.
+    std::vector<std::string> Report() const;
+    std::optional<std::string> WaitForReport(const std::string& prefix, std::size_t seen,
+                                             std::chrono::milliseconds limit = 5s) const;
+
+    // Runs `xdotool args` on the display; true when it succeeded.
+    bool Xdotool(const std::string& args) const;
+
+    // Waits for the program to end; its exit status (as waitpid gives it)
+    // or nothing if it did not end within `limit`.
+    std::optional<int> WaitForExit(std::chrono::milliseconds limit);
+    // True when no process is left in the program's process group.
+    bool NothingLeftOfTheProgram() const;
+
+    std::string StoreText() const;
+    std::string ProgramLog() const;
+    // A picture of the whole display at `path`; true when it was written.
+    bool Screenshot(const std::string& path) const;
+    const std::string& Root() const { return m_root; }
+    const std::string& Display() const { return m_display; }
+
+private:
+    std::string m_root;
+    std::string m_display;
+    pid_t m_xvfb = 0;
+    pid_t m_host = 0;
+    pid_t m_program = 0;
+    pid_t m_lastGroup = 0; // the ended program's process group
+};
