@@ -72,6 +72,13 @@ xdpyinfo >/dev/null 2>&1 || fail "no virtual display: $(cat "$work/xvfb.log")"
 trayer --edge bottom --align right --widthtype pixel --width 200 --height 32 --SetDockType true \
     >/dev/null 2>&1 &
 pids+=($!)
+# Kestro ends when there is no notification area at its start: the host
+# must be up first.
+for _ in $(seq 100); do
+    [ -n "$(xdotool search --onlyvisible --class trayer 2>/dev/null)" ] && break
+    sleep 0.1
+done
+[ -n "$(xdotool search --onlyvisible --class trayer 2>/dev/null)" ] || fail "trayer did not show"
 
 "$root/usr/bin/kestro" >"$work/kestro.log" 2>&1 &
 kestro=$!
