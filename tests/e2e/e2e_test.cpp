@@ -152,6 +152,23 @@ TEST_F(EndToEndTest, OptionsChangesThePeriodAndTheStoreHoldsIt) {
     EXPECT_TRUE(OnlyTheIconShows()) << "Options stayed";
 }
 
+TEST_F(EndToEndTest, AFileEditedWhileOptionsIsOpenReachesTheNextPopupAfterATick) {
+    RightClick();
+    const std::size_t seen = m_session.Report().size();
+    Keys("Up Up Return"); // Options
+    ASSERT_TRUE(m_session.WaitForReport("dialog\tOptions\t", seen)) << m_session.ProgramLog();
+    m_session.WriteDefinition("ITEM Edited\nFUNCTION NONE\n");
+    // One tick of the clock hook is one reload period; the timer reloads
+    // under the open dialog. The next popup shows what it read.
+    ASSERT_TRUE(m_session.AdvanceClock());
+    ASSERT_FALSE(m_session.OtherWindows().empty());
+    Keys("Escape");
+    ASSERT_TRUE(OnlyTheIconShows()) << "Options stayed";
+    const std::string popup = RightClick();
+    EXPECT_TRUE(popup.starts_with("popup\tEdited\t-\t*&About...")) << popup;
+    Keys("Escape");
+}
+
 TEST_F(EndToEndTest, TheIconDocksAgainWhenTheHostComesBack) {
     m_session.KillHost();
     ASSERT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); }))

@@ -248,12 +248,22 @@ std::string XSession::StartProgram(const std::string& definition, unsigned perio
               "; kestro-registry 1\n\n[Software\\Dornhaven\\Kestro]\n\"v\"=sz:\"1.00\"\n"
               "\"ChkTime\"=dword:" +
                   std::string(periodHex) + "\n\"ChkPath\"=sz:\"" + StoreQuoted(menuPath) + "\"\n");
+    // Each tick of the clock hook is one reload period.
+    ::setenv("KESTRO_TEST_CLOCK", std::to_string(period * 60000ULL).c_str(), 1);
     Spawned program = Spawn({KESTRO_EXE}, m_root + "/kestro.log", true);
     if (!program.error.empty()) {
         return program.error;
     }
     m_program = program.pid;
     return {};
+}
+
+void XSession::WriteDefinition(const std::string& definition) const {
+    WriteFile(m_root + "/menu.dat", definition);
+}
+
+bool XSession::AdvanceClock() const {
+    return m_program > 0 && ::kill(m_program, SIGUSR1) == 0;
 }
 
 std::optional<std::string> XSession::WaitForIcon(std::chrono::milliseconds limit) {

@@ -41,6 +41,11 @@ public:
     // the program. Empty on success, else why not.
     std::string StartProgram(const std::string& definition, unsigned period);
 
+    // Rewrites the menu definition file the program reads.
+    void WriteDefinition(const std::string& definition) const;
+    // Moves the program's clock one reload period on (its test hook on SIGUSR1).
+    bool AdvanceClock() const;
+
     // The program's visible icon window, once docked (22x30 in the host).
     std::optional<std::string> WaitForIcon(std::chrono::milliseconds limit = 10s);
     // The program's visible windows other than its icon (menus, boxes, dialogs).

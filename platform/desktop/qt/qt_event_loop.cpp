@@ -2,17 +2,63 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+
+namespace {
+
+// The signal handler may only write to a pipe; the loop reads it.
+int g_clockPipe[2] = {-1, -1};
+
+void OnClockSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_clockPipe[1], &byte, 1);
+}
+
+} // namespace
 
 KQtEventLoop::KQtEventLoop() {
     m_clock.start();
+    // The hook's step in milliseconds; anything else than a number is a minute.
+    const char* hook = std::getenv("KESTRO_TEST_CLOCK");
+    if (hook && *hook) {
+        const long long step = std::atoll(hook);
+        m_clockStep = step > 0 ? static_cast<KTime>(step) : 60000;
+        ListenForClockSignal();
+    }
+}
+
+KQtEventLoop::~KQtEventLoop() = default;
+
+void KQtEventLoop::ListenForClockSignal() {
+    if (::pipe2(g_clockPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+        return;
+    }
+    m_clockSignal = std::make_unique<QSocketNotifier>(g_clockPipe[0], QSocketNotifier::Read);
+    QObject::connect(m_clockSignal.get(), &QSocketNotifier::activated, [this] {
+        char bytes[64];
+        while (::read(g_clockPipe[0], bytes, sizeof bytes) > 0) {
+            m_skipped += m_clockStep;
+        }
+        Wake();
+    });
+    struct sigaction action {};
+    action.sa_handler = &OnClockSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &action, nullptr);
 }
 
 KTime KQtEventLoop::Now() {
-    return static_cast<KTime>(m_clock.elapsed());
+    return static_cast<KTime>(m_clock.elapsed()) + m_skipped;
 }
 
 KWaitResult KQtEventLoop::Wait(KTime until) {

@@ -7,9 +7,18 @@
 
 #include <QElapsedTimer>
 
+#include <memory>
+
+class QSocketNotifier;
+
+// A test hook on the clock: when KESTRO_TEST_CLOCK is set (to a step in
+// milliseconds, else a minute), each SIGUSR1 the process gets moves the
+// clock that step on, so that a test outside sees a reload timer come due
+// without waiting for it. Signals sent faster than they are taken count once.
 class KQtEventLoop final : public KEventLoop {
 public:
     KQtEventLoop();
+    ~KQtEventLoop() override;
 
     KTime Now() override;
     // Processes Qt's events, blocked in the dispatcher between them, until
@@ -18,6 +27,11 @@ public:
     void Wake() override;
 
 private:
+    void ListenForClockSignal();
+
     QElapsedTimer m_clock;
+    KTime m_skipped = 0; // moved on by the test hook
+    KTime m_clockStep = 0;
     bool m_woken = false;
+    std::unique_ptr<QSocketNotifier> m_clockSignal;
 };
