@@ -128,26 +128,39 @@ TEST_F(EndToEndTest, ADoubleClickOpensAbout) {
     EXPECT_TRUE(OnlyTheIconShows()) << "About stayed";
 }
 
-TEST_F(EndToEndTest, OptionsChangesThePeriodAndTheStoreHoldsIt) {
+TEST_F(EndToEndTest, OptionsChangesThePeriodAndThePathAndTheStoreHoldsThem) {
     RightClick();
     const std::size_t seen = m_session.Report().size();
     Keys("Up Up Return"); // Options, above the separator before Exit
     const auto options = m_session.WaitForReport("dialog\tOptions\t", seen);
     ASSERT_TRUE(options) << m_session.ProgramLog();
-    // Where the minutes box sits in the dialog's window.
-    const std::string tag = "\t" + std::to_string(IDC_MINUTES) + "@";
-    const auto at = options->find(tag);
-    ASSERT_NE(at, std::string::npos) << *options;
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(options->c_str() + at + tag.size(), "%d,%d,%d,%d", &x, &y, &w, &h), 4);
     const std::string dialog = Shell("xdotool search --onlyvisible --name '^Options$'").out;
     ASSERT_FALSE(dialog.empty());
     const std::string window = dialog.substr(0, dialog.find('\n'));
-    EXPECT_TRUE(m_session.Xdotool("mousemove --window " + window + " " + std::to_string(x + w / 2) +
-                                  " " + std::to_string(y + h / 2) + " click 1"));
-    Keys("ctrl+a 3 Return");
+    // Clicks into the middle of a control, where the report says it sits in
+    // the dialog's window.
+    const auto clickInto = [&](int id) {
+        const std::string tag = "\t" + std::to_string(id) + "@";
+        const auto at = options->find(tag);
+        ASSERT_NE(at, std::string::npos) << *options;
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(options->c_str() + at + tag.size(), "%d,%d,%d,%d", &x, &y, &w, &h),
+                  4);
+        EXPECT_TRUE(m_session.Xdotool("mousemove --window " + window + " " +
+                                      std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) +
+                                      " click 1"));
+    };
+    const std::string path = m_session.Root() + "/other.dat";
+    clickInto(IDC_MINUTES);
+    Keys("ctrl+a 3");
+    clickInto(IDC_FILE_PATH);
+    Keys("ctrl+a");
+    EXPECT_TRUE(m_session.Xdotool("type --delay 5 '" + path + "'"));
+    Keys("Return");
     EXPECT_TRUE(WaitUntil([&] {
-        return m_session.StoreText().find("\"ChkTime\"=dword:00000003") != std::string::npos;
+        const std::string store = m_session.StoreText();
+        return store.find("\"ChkTime\"=dword:00000003") != std::string::npos &&
+               store.find("\"ChkPath\"=sz:\"" + path + "\"") != std::string::npos;
     })) << m_session.StoreText();
     EXPECT_TRUE(OnlyTheIconShows()) << "Options stayed";
 }
