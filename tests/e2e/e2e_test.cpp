@@ -196,4 +196,44 @@ TEST_F(EndToEndTest, TheIconDocksAgainWhenTheHostComesBack) {
     EXPECT_TRUE(OnlyTheIconShows());
 }
 
+#ifdef KESTRO_ITEM_WATCHER
+// On a host that takes StatusNotifierItems (a watcher on the session bus) the
+// icon registers as one; its ContextMenu opens the popup, and Activate (a
+// left click there, which never comes double) opens About.
+TEST(StatusNotifierItemTest, RegistersWithItsTipAndAnswersContextMenuAndActivate) {
+    XSession session;
+    const std::string display = session.StartDisplay();
+    ASSERT_TRUE(display.empty() || session.Display().empty())
+        << "the virtual display " << session.Display() << " started, but: " << display;
+    if (!display.empty()) {
+        GTEST_SKIP() << "no X server can be started here (" << display << ")";
+    }
+    ASSERT_EQ(session.StartItemWatcher(KESTRO_ITEM_WATCHER), "");
+    ASSERT_EQ(session.StartProgram(kDefinition, 5), "");
+    const auto item = session.WaitForItem();
+    ASSERT_TRUE(item) << "no item registered; the program said:\n" << session.ProgramLog();
+    const ShellResult tip = session.CallItem(
+        *item, "--method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip");
+    EXPECT_NE(tip.out.find("'Kestro'"), std::string::npos) << tip.out;
+
+    const auto call = [&](const std::string& method, const std::string& prefix) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::size_t seen = session.Report().size();
+            session.CallItem(*item, "--method org.kde.StatusNotifierItem." + method + " 10 10");
+            if (const auto line = session.WaitForReport(prefix, seen)) {
+                return *line;
+            }
+        }
+        return std::string();
+    };
+    const std::string popup = call("ContextMenu", "popup\t");
+    EXPECT_TRUE(popup.starts_with("popup\tGreeting\t")) << popup << session.ProgramLog();
+    EXPECT_TRUE(session.Xdotool("key Escape"));
+    ASSERT_TRUE(WaitUntil([&] { return session.OtherWindows().empty(); }));
+    const std::string about = call("Activate", "dialog\t");
+    EXPECT_TRUE(about.starts_with("dialog\tAbout Kestro - Quorvane\t")) << about;
+    EXPECT_TRUE(session.Xdotool("key Return"));
+}
+#endif
+
 } // namespace

@@ -156,6 +156,8 @@ XSession::~XSession() {
         ::kill(-m_lastGroup, SIGKILL);
     }
     End(m_host);
+    End(m_watcher);
+    End(m_bus);
     End(m_xvfb);
     if (!m_root.empty()) {
         std::error_code ignored;
@@ -164,6 +166,28 @@ XSession::~XSession() {
 }
 
 std::string XSession::StartDisplay() {
+    // Cases side by side start and end their displays at the same moments;
+    // a display whose number was just given up can be gone again before its
+    // first client connects. Such a start is tried afresh, twice at most.
+    std::string why;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        why = StartDisplayOnce();
+        if (why.empty()) {
+            return why;
+        }
+        End(m_host);
+        End(m_xvfb);
+        if (m_display.empty()) {
+            return why; // no X server at all: nothing to try again
+        }
+        m_display.clear();
+    }
+    // Started, but not usable: the caller fails rather than skips.
+    m_display = "(given up)";
+    return why;
+}
+
+std::string XSession::StartDisplayOnce() {
     if (m_root.empty()) {
         return "no temporary directory";
     }
@@ -201,6 +225,9 @@ std::string XSession::StartDisplay() {
         return "Xvfb did not start a display: " + ReadFile(m_root + "/xvfb.log");
     }
     m_display = ":" + digits.substr(0, digits.find('\n'));
+    if (!WaitUntil([&] { return Shell("xdpyinfo -display " + m_display).code == 0; })) {
+        return "the display " + m_display + " does not answer";
+    }
 
     // The program and the tools run on this display only, with no session
     // bus, so that Qt docks its icon over XEmbed into the host.
@@ -232,6 +259,66 @@ std::string XSession::StartHost() {
         return "the notification-area host did not show: " + ReadFile(m_root + "/trayer.log");
     }
     return {};
+}
+
+std::string XSession::StartItemWatcher(const std::string& watcher) {
+    const std::string socket = m_root + "/bus";
+    WriteFile(m_root + "/bus.conf",
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig><type>session</type><listen>unix:path=" +
+                  socket +
+                  "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                  "<allow own=\"*\"/></policy></busconfig>\n");
+    Spawned bus = Spawn({"dbus-daemon", "--config-file=" + m_root + "/bus.conf", "--nofork"},
+                        m_root + "/bus.log");
+    if (!bus.error.empty()) {
+        return bus.error;
+    }
+    m_bus = bus.pid;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    if (!WaitUntil([] {
+            return Shell("gdbus call --session --dest org.freedesktop.DBus --object-path "
+                         "/org/freedesktop/DBus --method org.freedesktop.DBus.GetId")
+                       .code == 0;
+        })) {
+        return "the session bus did not start: " + ReadFile(m_root + "/bus.log");
+    }
+    Spawned spawned = Spawn({watcher, m_root + "/items.txt"}, m_root + "/watcher.log");
+    if (!spawned.error.empty()) {
+        return spawned.error;
+    }
+    m_watcher = spawned.pid;
+    if (!WaitUntil([] {
+            return Shell("gdbus call --session --dest org.freedesktop.DBus --object-path "
+                         "/org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "
+                         "org.kde.StatusNotifierWatcher")
+                       .out.find("true") != std::string::npos;
+        })) {
+        return "the watcher did not take its name: " + ReadFile(m_root + "/watcher.log");
+    }
+    return {};
+}
+
+std::optional<std::string> XSession::WaitForItem(std::chrono::milliseconds limit) const {
+    std::optional<std::string> item;
+    WaitUntil(
+        [&] {
+            const std::string items = ReadFile(m_root + "/items.txt");
+            if (items.find('\n') == std::string::npos) {
+                return false;
+            }
+            item = items.substr(0, items.find('\n'));
+            return true;
+        },
+        limit);
+    return item;
+}
+
+ShellResult XSession::CallItem(const std::string& item, const std::string& call) const {
+    return Shell("gdbus call --session --dest '" + item + "' --object-path /StatusNotifierItem " +
+                 call);
 }
 
 void XSession::KillHost() {

@@ -37,6 +37,14 @@ public:
     std::string StartHost();
     void KillHost();
 
+    // A private session bus with `watcher` (a StatusNotifierWatcher of ours)
+    // on it, for the program started after. Empty on success, else why not.
+    std::string StartItemWatcher(const std::string& watcher);
+    // The bus name of the first item that registered with the watcher.
+    std::optional<std::string> WaitForItem(std::chrono::milliseconds limit = 10s) const;
+    // `gdbus call` on the item's object with `call` (--method and its arguments).
+    ShellResult CallItem(const std::string& item, const std::string& call) const;
+
     // Writes the settings store and the menu definition file, then starts
     // the program. Empty on success, else why not.
     std::string StartProgram(const std::string& definition, unsigned period);
@@ -74,10 +82,14 @@ public:
     const std::string& Display() const { return m_display; }
 
 private:
+    std::string StartDisplayOnce();
+
     std::string m_root;
     std::string m_display;
     pid_t m_xvfb = 0;
     pid_t m_host = 0;
     pid_t m_program = 0;
+    pid_t m_bus = 0;
+    pid_t m_watcher = 0;
     pid_t m_lastGroup = 0; // the ended program's process group
 };

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/winapi/user.h"
@@ -74,8 +76,17 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
             });
     icon->tray->show();
     m_icons.push_back(std::move(icon));
+    m_onItemHost = OnStatusNotifierHost();
     KQtReportIcon(view.tip);
     return true;
+}
+
+bool KQtDesktop::OnStatusNotifierHost() {
+    // Qt registers the icon as a StatusNotifierItem when the session bus
+    // has a watcher; otherwise it docks over XEmbed.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 void KQtDesktop::Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason reason) {
@@ -93,6 +104,13 @@ void KQtDesktop::Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason
         KInputIconMouse(hwnd, id, WM_LBUTTONUP);
         break;
     case QSystemTrayIcon::Trigger:
+        if (m_onItemHost) {
+            // Such a host reports no double click, only Activate (a left
+            // click): it stands for the double click, so About stays in reach.
+            KInputIconMouse(hwnd, id, WM_LBUTTONDBLCLK);
+            KInputIconMouse(hwnd, id, WM_LBUTTONUP);
+            break;
+        }
         KInputIconMouse(hwnd, id, WM_LBUTTONDOWN);
         KInputIconMouse(hwnd, id, WM_LBUTTONUP);
         break;

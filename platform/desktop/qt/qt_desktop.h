@@ -43,6 +43,8 @@ public:
     void WindowDestroyed(HWND hwnd) override;
 
 private:
+    static bool OnStatusNotifierHost();
+    bool m_onItemHost = false;
     struct Icon {
         HWND hwnd;
         UINT id = 0;
