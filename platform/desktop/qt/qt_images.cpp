@@ -47,7 +47,17 @@ QIcon KQtBitmapIcon(HBITMAP bitmap) {
         return QIcon();
     }
     const QImage pixels = KQtImage(*image);
-    return pixels.isNull() ? QIcon() : QIcon(QPixmap::fromImage(pixels));
+    if (pixels.isNull()) {
+        return QIcon();
+    }
+    // The small pictures are drawn pixel for pixel: at a scale factor of 2 or
+    // more they are blown up whole, never smoothed into a blur.
+    QIcon icon(QPixmap::fromImage(pixels));
+    for (int factor : {2, 3, 4}) {
+        icon.addPixmap(QPixmap::fromImage(
+            pixels.scaled(pixels.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    }
+    return icon;
 }
 
 QIcon KQtIcon(HICON icon) {

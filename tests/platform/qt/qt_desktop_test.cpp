@@ -3,6 +3,7 @@
 // person does with them comes back as the platform's answer.
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
+#include "platform/desktop/qt/qt_images.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
 
 #include <QApplication>
@@ -262,6 +263,34 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
     EXPECT_TRUE(okIsDefault);
     EXPECT_EQ(minutesShown, "12");
     EXPECT_EQ(g_minutesOnOk, "12");
+}
+
+// A picture of two colours, as the ball pictures are, drawn at a scale
+// factor of 2 and 3 holds those colours only: no pixel is smoothed.
+TEST_F(QtDesktopTest, PicturesStayCrispAtLargerScaleFactors) {
+    const std::uint32_t red = 0xFFFF0000;
+    const std::uint32_t white = 0xFFFFFFFF;
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            pixels.push_back((x + y) % 2 ? red : white);
+        }
+    }
+    const HBITMAP ball = kgdi::CreateBitmap(KImage{13, 13, pixels});
+    ASSERT_TRUE(ball);
+    const QIcon icon = KQtBitmapIcon(ball);
+    for (qreal scale : {2.0, 3.0}) {
+        const QImage drawn = icon.pixmap(QSize(13, 13), scale).toImage();
+        ASSERT_EQ(drawn.width(), static_cast<int>(13 * scale)) << scale;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb rgb = drawn.pixel(x, y);
+                ASSERT_TRUE(rgb == red || rgb == white)
+                    << "scale " << scale << " at " << x << "," << y << ": " << std::hex << rgb;
+            }
+        }
+    }
+    DeleteObject(ball);
 }
 
 TEST(QtNameFilterTest, TheBarFormsPatternsBecomeQtsFilterStrings) {
