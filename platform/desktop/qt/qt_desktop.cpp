@@ -7,11 +7,11 @@
 #include "platform/desktop/qt/qt_test_report.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/winapi/user.h"
