@@ -105,14 +105,7 @@ void CMainFrame::OnOptions() {
 }
 
 void CMainFrame::OnExit() {
-    if (InModalState()) {
-        // Chosen from the tray popup while a dialog or box is open: the
-        // handler that opened it is still running on this frame, so the frame
-        // must outlive it. A quit ends every open dialog and box as
-        // cancelled; once the program's loop has ended, the frame goes as on
-        // an ordinary Exit.
-        ::PostQuitMessage(0);
-        return;
-    }
+    // Also safe from inside a dialog's loop: the library then lets the
+    // handlers below return first.
     CFrameWnd::OnClose();
 }

@@ -86,6 +86,16 @@ int CFrameWnd::OnCreate(LPCREATESTRUCT) {
 }
 
 void CFrameWnd::OnClose() {
+    CWinThread* pThread = AfxGetThread();
+    if (pThread && pThread->m_pMainWnd == this && InModalState()) {
+        // Closed from inside a nested loop (a command from the tray popup
+        // while a dialog or box is open): the handler that opened it still
+        // runs on this frame, so the frame must outlive it. A quit ends every
+        // open loop as cancelled; AfxWinMain destroys the main window once
+        // the program's own loop has ended.
+        ::PostQuitMessage(0);
+        return;
+    }
     DestroyWindow();
 }
 

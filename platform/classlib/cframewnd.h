@@ -41,6 +41,8 @@ public:
 
     int OnCreate(LPCREATESTRUCT lpCreateStruct);
     // Destroys the window; when it is the main window the program's loop ends.
+    // The main window closed while a modal loop runs ends that loop and the
+    // program's as a quit does, and goes after them.
     void OnClose();
 
     // TRUE while a modal thing (a dialog, a message box, a popup, a common

@@ -71,7 +71,3 @@ void KInstallDesktop(KDesktop* desktop, KEventLoop* loop) {
     g_desktop = desktop;
     g_loop = loop;
 }
-
-bool KDesktopInstalled() {
-    return g_desktop != nullptr && g_loop != nullptr;
-}

@@ -209,7 +209,6 @@ KEventLoop& KCurrentLoop();
 // Installs a backend's desktop and loop (not owned; they must outlive their
 // use); two nullptrs take it away again.
 void KInstallDesktop(KDesktop* desktop, KEventLoop* loop);
-bool KDesktopInstalled();
 
 // Opens the desktop the executable was built with and installs it, handing it
 // the command line (a toolkit takes its own options from it before the
