@@ -25,9 +25,9 @@ HKEY OpenForWrite(LPCTSTR lpszSubKey, LONG* plResult) {
     }
     TCHAR szClass[] = "";
     DWORD dwDisposition = 0;
-    *plResult = ::RegCreateKeyExA(HKEY_CURRENT_USER, lpszSubKey, 0, szClass,
-                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, &hKey,
-                                  &dwDisposition);
+    *plResult =
+        ::RegCreateKeyExA(HKEY_CURRENT_USER, lpszSubKey, 0, szClass, REG_OPTION_NON_VOLATILE,
+                          KEY_ALL_ACCESS, NULL, &hKey, &dwDisposition);
     return *plResult == ERROR_SUCCESS ? hKey : NULL;
 }
 
@@ -52,8 +52,8 @@ LONG CRegistryStore::WriteDword(CString strName, DWORD dwValue) {
     if (!hKey) {
         return lResult;
     }
-    lResult = ::RegSetValueExA(hKey, strName, 0, REG_DWORD,
-                               reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
+    lResult = ::RegSetValueExA(hKey, strName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
+                               sizeof(dwValue));
     ::RegCloseKey(hKey);
     return lResult;
 }

@@ -151,7 +151,7 @@ template <class Call> LONG Accounted(Call call) {
 } // namespace
 
 static LONG OpenKeyCall(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
-                   PHKEY phkResult) try {
+                        PHKEY phkResult) try {
     if (!phkResult) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -182,9 +182,9 @@ static LONG OpenKeyCall(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM 
 }
 
 static LONG CreateKeyCall(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
-                     DWORD dwOptions, REGSAM samDesired,
-                     LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, PHKEY phkResult,
-                     LPDWORD lpdwDisposition) try {
+                          DWORD dwOptions, REGSAM samDesired,
+                          LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, PHKEY phkResult,
+                          LPDWORD lpdwDisposition) try {
     if (!phkResult) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -247,7 +247,7 @@ LONG RegCloseKey(HKEY hKey) try {
 }
 
 static LONG SetValueCall(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
-                    const BYTE* lpData, DWORD cbData) try {
+                         const BYTE* lpData, DWORD cbData) try {
     std::lock_guard lock(g_mutex);
     KKeyRef key;
     if (const LONG r = Resolve(hKey, key); r != ERROR_SUCCESS) {
@@ -277,7 +277,7 @@ static LONG SetValueCall(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWOR
 }
 
 static LONG QueryValueCall(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
-                      LPBYTE lpData, LPDWORD lpcbData) try {
+                           LPBYTE lpData, LPDWORD lpcbData) try {
     if (lpData && !lpcbData) {
         return ERROR_INVALID_PARAMETER;
     }

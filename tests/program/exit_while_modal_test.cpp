@@ -152,9 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Open, ExitWhileModalTest, ::testing::ValuesIn(OpenCases
                          });
 
 // The signals that end a session, each under each open thing.
-class EndSignalWhileModalTest
-    : public WhileModalTest,
-      public ::testing::WithParamInterface<std::tuple<OpenCase, int>> {};
+class EndSignalWhileModalTest : public WhileModalTest,
+                                public ::testing::WithParamInterface<std::tuple<OpenCase, int>> {};
 
 TEST_P(EndSignalWhileModalTest, EndsWhatIsOpenAsCancelledAndThenTheProgram) {
     const auto& [row, signo] = GetParam();
