@@ -71,7 +71,10 @@ KEndSignals::~KEndSignals() {
         return;
     }
     for (int i = 0; i < 3; ++i) {
-        if (m_taken[i]) {
+        // A disposition someone set since is theirs, and stays.
+        struct sigaction now {};
+        if (m_taken[i] && ::sigaction(kSignals[i], nullptr, &now) == 0 &&
+            !(now.sa_flags & SA_SIGINFO) && now.sa_handler == &OnEndSignal) {
             ::sigaction(kSignals[i], &m_before[i], nullptr);
         }
     }

@@ -12,8 +12,9 @@
 class KEndSignals {
 public:
     // Takes the three signals until destroyed; the dispositions and the pipe
-    // found before are put back then. Lives on one thread; when one is made
-    // while another lives, it takes over until it goes.
+    // found before are put back then (a disposition set by someone else
+    // meanwhile is left alone). A signal that is ignored is left ignored. Lives on one thread; when
+    // one is made while another lives, it takes over until it goes.
     KEndSignals();
     ~KEndSignals();
     KEndSignals(const KEndSignals&) = delete;

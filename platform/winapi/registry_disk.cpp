@@ -67,11 +67,13 @@ private:
     int m_fd;
 };
 
+// What the store said last on this thread, said aloud or not: the reason a
+// registry call gives for its failure (see registry.cpp).
+thread_local std::string t_reason;
+
 // Says something about the store on standard error, once per process: every
 // registry call reads the store afresh, and one odd file would otherwise be
 // reported by each of them.
-thread_local std::string t_reason;
-
 void Say(const std::string& text) {
     t_reason = text;
     static KNoDestructor<std::mutex> mutex;

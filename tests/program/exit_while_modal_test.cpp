@@ -220,6 +220,26 @@ TEST_F(WhileModalTest, ASecondSignalWhileItEndsEndsTheProcessAtOnce) {
     }
 }
 
+// Started under nohup, the program keeps SIGHUP ignored: the terminal going
+// away must not end it. Run in a child, whose dispositions are its own.
+TEST_F(WhileModalTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    StoreSettings(5, WriteMenu("menu.dat", "ITEM A\r\n\r\n"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGHUP, SIG_IGN);
+        m_desktop.Install();
+        m_desktop.WhenIdle([] { std::raise(SIGHUP); });
+        ExitWhenIdle();
+        const bool endedByExit =
+            Run() == 0 && m_desktop.Popups().size() == 1 && m_desktop.Popups()[0].chosen == ID_EXIT;
+        ::_exit(endedByExit ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // The timer's failure box has no owner, so the frame takes commands meanwhile.
 TEST_F(ProgramTest, ExitOverTheTimerFailureBoxKeepsTheConfirmedPeriod) {
     StoreSettings(5, WriteMenu("menu.dat", "ITEM A\r\n\r\n"));

@@ -78,7 +78,7 @@ TEST(KestroResources, StringTable) {
         EXPECT_EQ(std::string(kModule.strings[i].text, kModule.strings[i].length), rows[i].text)
             << rows[i].id;
     }
-    EXPECT_EQ(kModule.strings[11].length, 3u); // C : backslash
+    EXPECT_EQ(kModule.strings[12].length, 3u); // C : backslash
 }
 
 TEST(KestroResources, TrayMenu) {
