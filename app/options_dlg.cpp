@@ -52,6 +52,10 @@ void ReportNotSaved(LONG lResult) {
         strReason.TrimRight();
         strText += "\n\n";
         strText += strReason;
+    } else {
+        CString strCode;
+        strCode.Format("\n\nError %ld.", lResult);
+        strText += strCode;
     }
     if (pszReason) {
         ::LocalFree(pszReason);
