@@ -38,6 +38,31 @@ CString LoadText(UINT nID) {
     return str;
 }
 
+// Tells the person that a change was not stored, with the system's account
+// of why; what was not stored is not taken into use either, so the program
+// never runs on a setting that the next start would not have.
+void ReportNotSaved(LONG lResult) {
+    CString strText = LoadText(IDS_SETTINGS_NOT_SAVED);
+    LPSTR pszReason = NULL;
+    if (::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                             FORMAT_MESSAGE_IGNORE_INSERTS,
+                         NULL, static_cast<DWORD>(lResult), 0, reinterpret_cast<LPSTR>(&pszReason),
+                         0, NULL) != 0) {
+        CString strReason = pszReason;
+        strReason.TrimRight();
+        strText += "\n\n";
+        strText += strReason;
+    } else {
+        CString strCode;
+        strCode.Format("\n\nError %ld.", lResult);
+        strText += strCode;
+    }
+    if (pszReason) {
+        ::LocalFree(pszReason);
+    }
+    AfxMessageBox(strText, MB_OK | MB_ICONEXCLAMATION, 0);
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(COptionsDlg, CDialog)
@@ -123,10 +148,17 @@ void COptionsDlg::OnOK() {
 
 void COptionsDlg::SaveChanges() {
     UpdateData(TRUE);
-    // The period before the path, as the registry sees them.
+    // The period before the path, as the registry sees them. A store that
+    // refused the one refuses the other too: it is told once, and the path
+    // is not tried.
     const int nMinutes = MinutesOf(m_strMinutesText);
     if (nMinutes != m_nMinutes) {
-        m_Registry.WriteDword(LoadText(IDS_REG_CHKTIME), static_cast<DWORD>(nMinutes));
+        const LONG lResult =
+            m_Registry.WriteDword(LoadText(IDS_REG_CHKTIME), static_cast<DWORD>(nMinutes));
+        if (lResult != ERROR_SUCCESS) {
+            ReportNotSaved(lResult);
+            return;
+        }
         m_bMinutesChanged = TRUE;
         m_nMinutes = nMinutes;
     }
@@ -134,7 +166,11 @@ void COptionsDlg::SaveChanges() {
         reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(m_strPathText));
     const auto* pszOld = reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(m_strPath));
     if (_mbscmp(pszNew, pszOld) != 0) {
-        m_Registry.WriteString(LoadText(IDS_REG_CHKPATH), m_strPathText);
+        const LONG lResult = m_Registry.WriteString(LoadText(IDS_REG_CHKPATH), m_strPathText);
+        if (lResult != ERROR_SUCCESS) {
+            ReportNotSaved(lResult);
+            return;
+        }
         m_bPathChanged = TRUE;
         m_strPath = m_strPathText;
     }

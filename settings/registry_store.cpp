@@ -16,42 +16,46 @@ HKEY OpenKey(LPCTSTR lpszSubKey, REGSAM samDesired) {
 }
 
 // The key opened for writing, or created when it cannot be opened; NULL when
-// neither works.
-HKEY OpenForWrite(LPCTSTR lpszSubKey) {
+// neither works, with the creation's error in *plResult.
+HKEY OpenForWrite(LPCTSTR lpszSubKey, LONG* plResult) {
+    *plResult = ERROR_SUCCESS;
     HKEY hKey = OpenKey(lpszSubKey, KEY_WRITE);
     if (hKey) {
         return hKey;
     }
     TCHAR szClass[] = "";
     DWORD dwDisposition = 0;
-    if (::RegCreateKeyExA(HKEY_CURRENT_USER, lpszSubKey, 0, szClass, REG_OPTION_NON_VOLATILE,
-                          KEY_ALL_ACCESS, NULL, &hKey, &dwDisposition) == ERROR_SUCCESS) {
-        return hKey;
-    }
-    return NULL;
+    *plResult =
+        ::RegCreateKeyExA(HKEY_CURRENT_USER, lpszSubKey, 0, szClass, REG_OPTION_NON_VOLATILE,
+                          KEY_ALL_ACCESS, NULL, &hKey, &dwDisposition);
+    return *plResult == ERROR_SUCCESS ? hKey : NULL;
 }
 
 } // namespace
 
-void CRegistryStore::WriteString(CString strName, CString strText) {
-    HKEY hKey = OpenForWrite(REGISTRY_KEY);
+LONG CRegistryStore::WriteString(CString strName, CString strText) {
+    LONG lResult = ERROR_SUCCESS;
+    HKEY hKey = OpenForWrite(REGISTRY_KEY, &lResult);
     if (!hKey) {
-        return;
+        return lResult;
     }
     const LPCTSTR lpszText = strText;
-    ::RegSetValueExA(hKey, strName, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszText),
-                     static_cast<DWORD>(strText.GetLength()));
+    lResult = ::RegSetValueExA(hKey, strName, 0, REG_SZ, reinterpret_cast<const BYTE*>(lpszText),
+                               static_cast<DWORD>(strText.GetLength()));
     ::RegCloseKey(hKey);
+    return lResult;
 }
 
-void CRegistryStore::WriteDword(CString strName, DWORD dwValue) {
-    HKEY hKey = OpenForWrite(REGISTRY_KEY);
+LONG CRegistryStore::WriteDword(CString strName, DWORD dwValue) {
+    LONG lResult = ERROR_SUCCESS;
+    HKEY hKey = OpenForWrite(REGISTRY_KEY, &lResult);
     if (!hKey) {
-        return;
+        return lResult;
     }
-    ::RegSetValueExA(hKey, strName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
-                     sizeof(dwValue));
+    lResult = ::RegSetValueExA(hKey, strName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
+                               sizeof(dwValue));
     ::RegCloseKey(hKey);
+    return lResult;
 }
 
 void CRegistryStore::ReadString(CString strName, CString& strTarget) {
@@ -117,7 +121,8 @@ BOOL CRegistryStore::KeyExists(CString strSubKey) {
 }
 
 void CRegistryStore::CreateKey(CString strSubKey) {
-    HKEY hKey = OpenForWrite(strSubKey);
+    LONG lResult = ERROR_SUCCESS;
+    HKEY hKey = OpenForWrite(strSubKey, &lResult);
     if (hKey) {
         ::RegCloseKey(hKey);
     }

@@ -1,8 +1,8 @@
 // The one way the program reaches its settings: every operation opens the
 // program's key below HKEY_CURRENT_USER, does one thing and closes the key
-// again. No registry failure is reported; a value that cannot be read leaves
-// its target as it was, and a key that can be neither opened nor created gets
-// nothing written.
+// again. A value that cannot be read leaves its target as it was; a write
+// says whether it was made, and a key that can be neither opened nor created
+// gets nothing written.
 #pragma once
 
 #include "platform/classlib.h"
@@ -21,8 +21,10 @@ public:
     CRegistryStore() = default;
 
     // Store the text as REG_SZ without a terminating NUL (byte count = length).
-    void WriteString(CString strName, CString strText);
-    void WriteDword(CString strName, DWORD dwValue);
+    // ERROR_SUCCESS once the value is stored, else the registry's error code
+    // (of the open, the creation or the write, whichever failed).
+    LONG WriteString(CString strName, CString strText);
+    LONG WriteDword(CString strName, DWORD dwValue);
 
     // The stored bytes up to the value's end or its first NUL, whatever the
     // stored type. Missing, unreadable or longer than MAX_TEXT_BYTES: the

@@ -14,6 +14,12 @@ void KInputIconMouse(HWND hwnd, UINT id, UINT mouseMessage);
 // top-level window is told with the registered "TaskbarCreated" message.
 void KInputTaskbarRecreated();
 
+// The person's session ends (the process was asked to end: a logout, Ctrl-C
+// in its terminal). Every top-level window is sent WM_ENDSESSION, and a quit
+// follows: each open modal thing ends as cancelled, the program's own loop
+// last, and the program ends as when its main window is closed.
+void KInputSessionEnd();
+
 // The answer to the modal thing shown with `token`.
 void KInputAnswer(KDesktopToken token, const KModalAnswer& answer);
 

@@ -72,6 +72,14 @@ void ApplyInput(const KInputEvent& e) {
     case KInputEvent::Kind::kTaskbar:
         KNotifyTaskbarRecreated();
         break;
+    case KInputEvent::Kind::kSessionEnd:
+        // Told, not asked: a signal cannot be refused, so WM_QUERYENDSESSION
+        // is not sent. The quit is what ends a loop nested under a handler
+        // that is still on the stack, as a close of the main window inside
+        // a modal loop does.
+        SendMessageA(HWND_BROADCAST, WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF));
+        PostQuitMessage(0);
+        break;
     case KInputEvent::Kind::kAnswer:
         Queue().answers[static_cast<std::uint32_t>(e.token)] = e.answer;
         break;
@@ -99,6 +107,12 @@ void KInputIconMouse(HWND hwnd, UINT id, UINT mouseMessage) {
 void KInputTaskbarRecreated() {
     KInputEvent e;
     e.kind = KInputEvent::Kind::kTaskbar;
+    QueueInput(std::move(e));
+}
+
+void KInputSessionEnd() {
+    KInputEvent e;
+    e.kind = KInputEvent::Kind::kSessionEnd;
     QueueInput(std::move(e));
 }
 

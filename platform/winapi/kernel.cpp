@@ -214,6 +214,7 @@ DWORD FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
         return Fail(ERROR_INVALID_PARAMETER);
     }
     const char* text = nullptr;
+    bool literal = (dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) != 0;
     if (dwFlags & FORMAT_MESSAGE_FROM_STRING) {
         text = static_cast<const char*>(lpSource);
         if (!text) {
@@ -223,7 +224,14 @@ DWORD FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
         if (!SystemLanguageKnown(dwLanguageId)) {
             return Fail(ERROR_RESOURCE_LANG_NOT_FOUND);
         }
-        text = KSystemMessageText(dwMessageId);
+        // The store's own reason is a file name and a sentence: a '%' in it
+        // is the name's, never an insert.
+        if (const char* detail = KErrorDetail(dwMessageId)) {
+            text = detail;
+            literal = true;
+        } else {
+            text = KSystemMessageText(dwMessageId);
+        }
         if (!text) {
             return Fail(ERROR_MR_MID_NOT_FOUND);
         }
@@ -234,7 +242,7 @@ DWORD FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD d
     }
 
     std::string message;
-    if (dwFlags & FORMAT_MESSAGE_IGNORE_INSERTS) {
+    if (literal) {
         message = text;
     } else if (!Expand(text, dwFlags, Arguments, message)) {
         return Fail(ERROR_INVALID_PARAMETER);

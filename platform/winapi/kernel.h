@@ -39,7 +39,9 @@ using SIZE_T = std::size_t;
 #define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
 
 // Composes a message from the system's table (FROM_SYSTEM: English texts of the
-// error codes in error.h, each ending in CR LF) or from a string (FROM_STRING).
+// error codes in error.h, each ending in CR LF; for the error the latest
+// registry call failed with, the settings store's own reason when it gave one,
+// which takes no inserts) or from a string (FROM_STRING).
 // Inserts %1..%99 take strings, or numbers with !d! !u! !x! !X! !c! !s!; they
 // come from Arguments (a va_list*) or, with ARGUMENT_ARRAY, from a DWORD_PTR
 // array. Escapes: %0 ends the text, %n CR LF, %r CR, %t tab, %b space,

@@ -6,6 +6,7 @@
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/registry_disk.h"
 #include "platform/winapi/internal/registry_file.h"
+#include "platform/winapi/internal/system_messages.h"
 #include "platform/winapi/no_destructor.h"
 
 #include <cstring>
@@ -131,10 +132,26 @@ LONG CurrentExceptionCode() noexcept {
     }
 }
 
+// One registry call that reaches the store. When it fails, the reason the
+// store gave (what it says on standard error) is kept as the account of that
+// error, so that a program that shows the error's text shows the reason.
+template <class Call> LONG Accounted(Call call) {
+    KRegistryDisk::ForgetReason();
+    const LONG result = call();
+    try {
+        KSetErrorDetail(static_cast<DWORD>(result),
+                        result == ERROR_SUCCESS ? std::string() : KRegistryDisk::LastReason());
+    } catch (...) {
+        // Only the fuller text is lost; the call's result stands.
+        KSetErrorDetail(ERROR_SUCCESS, std::string());
+    }
+    return result;
+}
+
 } // namespace
 
-LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
-                   PHKEY phkResult) try {
+static LONG OpenKeyCall(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDesired,
+                        PHKEY phkResult) try {
     if (!phkResult) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -164,10 +181,10 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*ulOptions*/, REGSAM samDe
     return CurrentExceptionCode();
 }
 
-LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
-                     DWORD dwOptions, REGSAM samDesired,
-                     LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, PHKEY phkResult,
-                     LPDWORD lpdwDisposition) try {
+static LONG CreateKeyCall(HKEY hKey, LPCSTR lpSubKey, DWORD /*Reserved*/, LPSTR /*lpClass*/,
+                          DWORD dwOptions, REGSAM samDesired,
+                          LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, PHKEY phkResult,
+                          LPDWORD lpdwDisposition) try {
     if (!phkResult) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -229,8 +246,8 @@ LONG RegCloseKey(HKEY hKey) try {
     return CurrentExceptionCode();
 }
 
-LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
-                    const BYTE* lpData, DWORD cbData) try {
+static LONG SetValueCall(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
+                         const BYTE* lpData, DWORD cbData) try {
     std::lock_guard lock(g_mutex);
     KKeyRef key;
     if (const LONG r = Resolve(hKey, key); r != ERROR_SUCCESS) {
@@ -259,8 +276,8 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD /*Reserved*/, DWORD dwT
     return CurrentExceptionCode();
 }
 
-LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
-                      LPBYTE lpData, LPDWORD lpcbData) try {
+static LONG QueryValueCall(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
+                           LPBYTE lpData, LPDWORD lpcbData) try {
     if (lpData && !lpcbData) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -310,7 +327,7 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD /*lpReserved*/, LPD
     return CurrentExceptionCode();
 }
 
-LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) try {
+static LONG DeleteValueCall(HKEY hKey, LPCSTR lpValueName) try {
     std::lock_guard lock(g_mutex);
     KKeyRef key;
     if (const LONG r = Resolve(hKey, key); r != ERROR_SUCCESS) {
@@ -330,7 +347,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) try {
     return CurrentExceptionCode();
 }
 
-LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) try {
+static LONG DeleteKeyCall(HKEY hKey, LPCSTR lpSubKey) try {
     if (!lpSubKey || !*lpSubKey) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -355,4 +372,38 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) try {
     });
 } catch (...) {
     return CurrentExceptionCode();
+}
+
+LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                   PHKEY phkResult) {
+    return Accounted([&] { return OpenKeyCall(hKey, lpSubKey, ulOptions, samDesired, phkResult); });
+}
+
+LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
+                     REGSAM samDesired, LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
+                     LPDWORD lpdwDisposition) {
+    return Accounted([&] {
+        return CreateKeyCall(hKey, lpSubKey, Reserved, lpClass, dwOptions, samDesired,
+                             lpSecurityAttributes, phkResult, lpdwDisposition);
+    });
+}
+
+LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
+                    DWORD cbData) {
+    return Accounted(
+        [&] { return SetValueCall(hKey, lpValueName, Reserved, dwType, lpData, cbData); });
+}
+
+LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                      LPBYTE lpData, LPDWORD lpcbData) {
+    return Accounted(
+        [&] { return QueryValueCall(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData); });
+}
+
+LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
+    return Accounted([&] { return DeleteValueCall(hKey, lpValueName); });
+}
+
+LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+    return Accounted([&] { return DeleteKeyCall(hKey, lpSubKey); });
 }

@@ -67,10 +67,15 @@ private:
     int m_fd;
 };
 
+// What the store said last on this thread, said aloud or not: the reason a
+// registry call gives for its failure (see registry.cpp).
+thread_local std::string t_reason;
+
 // Says something about the store on standard error, once per process: every
 // registry call reads the store afresh, and one odd file would otherwise be
 // reported by each of them.
 void Say(const std::string& text) {
+    t_reason = text;
     static KNoDestructor<std::mutex> mutex;
     static KNoDestructor<std::set<std::string>> said;
     std::lock_guard lock(*mutex);
@@ -192,11 +197,14 @@ LONG ReadStore(const std::string& path, std::string& bytes, KEntry& entry) {
     }
     KFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.Get() < 0) {
-        if (errno == ENOENT) {
+        const int e = errno;
+        if (e == ENOENT) {
             entry = KEntry::Absent; // replaced meanwhile and not yet renamed in
             return ERROR_SUCCESS;
         }
-        return FromErrno(errno, ERROR_READ_FAULT);
+        Say(path + " cannot be read (" + std::strerror(e) +
+            "): Kestro reads no settings and writes none until it can");
+        return FromErrno(e, ERROR_READ_FAULT);
     }
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         entry = KEntry::InTheWay;
@@ -359,7 +367,22 @@ LONG Lock(const std::string& dir, KFd& lock) {
     return ERROR_SUCCESS;
 }
 
+// What may not be written, and why, in the file system's words.
+LONG Unwritable(const std::string& what, int e) {
+    Say(what + " cannot be written (" + std::strerror(e) +
+        "): Kestro writes no settings until it can");
+    return FromErrno(e, ERROR_ACCESS_DENIED);
+}
+
 } // namespace
+
+void KRegistryDisk::ForgetReason() {
+    t_reason.clear();
+}
+
+std::string KRegistryDisk::LastReason() {
+    return t_reason;
+}
 
 void KRegistryDisk::SetReadOnlyFault(bool on) {
     g_readOnlyFault = on;
@@ -403,8 +426,14 @@ LONG KRegistryDisk::Read(KRegistryFile& file) const {
 }
 
 LONG KRegistryDisk::CheckWritable() const {
-    if (g_readOnlyFault || m_directory.empty()) {
+    if (m_directory.empty()) {
+        Say("no home folder is known (HOME and XDG_CONFIG_HOME are unset), so Kestro has "
+            "nowhere to write its settings");
         return ERROR_ACCESS_DENIED;
+    }
+    if (g_readOnlyFault) {
+        // As the file system says it of a store on a disk mounted read-only.
+        return Unwritable(FilePath(), EROFS);
     }
     KEntry folder;
     if (const LONG r = InspectFolder(m_directory, folder); r != ERROR_SUCCESS) {
@@ -427,7 +456,7 @@ LONG KRegistryDisk::CheckWritable() const {
         }
         if (entry == KEntry::Present &&
             ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
-            return FromErrno(errno, ERROR_ACCESS_DENIED);
+            return Unwritable(file, errno);
         }
         if (const LONG r = CheckLeftovers(m_directory); r != ERROR_SUCCESS) {
             return r;
@@ -440,7 +469,7 @@ LONG KRegistryDisk::CheckWritable() const {
         dir = Parent(dir);
     }
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return FromErrno(errno, ERROR_ACCESS_DENIED);
+        return Unwritable("the folder " + dir, errno);
     }
     return ERROR_SUCCESS;
 }

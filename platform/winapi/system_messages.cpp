@@ -4,6 +4,13 @@
 
 namespace {
 
+struct KDetail {
+    DWORD code = ERROR_SUCCESS;
+    std::string text;
+};
+
+thread_local KDetail t_detail;
+
 struct Text {
     DWORD code;
     const char* text;
@@ -62,4 +69,24 @@ const char* KSystemMessageText(DWORD code) {
         }
     }
     return nullptr;
+}
+
+void KSetErrorDetail(DWORD code, const std::string& text) {
+    if (code == ERROR_SUCCESS || text.empty()) {
+        t_detail = KDetail();
+        return;
+    }
+    // Said as the system says its texts: a sentence, then CR LF.
+    std::string sentence = text;
+    if (sentence.back() != '.') {
+        sentence += '.';
+    }
+    t_detail = KDetail{code, sentence + "\r\n"};
+}
+
+const char* KErrorDetail(DWORD code) {
+    if (t_detail.code == ERROR_SUCCESS || t_detail.code != code) {
+        return nullptr;
+    }
+    return t_detail.text.c_str();
 }

@@ -59,6 +59,9 @@
 #define WM_ENTERMENULOOP 0x0211
 #define WM_EXITMENULOOP 0x0212
 
+// WM_ENDSESSION's lParam: the user logs off.
+#define ENDSESSION_LOGOFF 0x80000000u
+
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "res/resource.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -117,6 +120,57 @@ TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
     ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status << "\n" << m_session.ProgramLog();
     EXPECT_EQ(WEXITSTATUS(*status), 0) << m_session.ProgramLog();
     EXPECT_TRUE(m_session.NothingLeftOfTheProgram());
+    EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
+}
+
+// The program this test started: its child running the executable.
+pid_t ProgramPid() {
+    const std::filesystem::path exe = std::filesystem::canonical(KESTRO_EXE);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) != exe) {
+            continue;
+        }
+        // The parent's pid is the fourth field, after the name in parentheses.
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        int parent = 0;
+        if (close != std::string::npos &&
+            std::sscanf(line.c_str() + close + 1, " %*c %d", &parent) == 1 &&
+            parent == ::getpid()) {
+            return static_cast<pid_t>(std::stoi(name));
+        }
+    }
+    return 0;
+}
+
+// At logout the session sends SIGTERM: the open Options dialog ends as
+// cancelled, so what was typed into it is not written, the icon goes through
+// the program's own end, and the status is that of an Exit.
+TEST_F(EndToEndTest, SigtermWithOptionsOpenEndsAsExitDoesAndWritesNothing) {
+    const std::string storeBefore = m_session.StoreText();
+    RightClick();
+    std::size_t seen = m_session.Report().size();
+    Keys("Up Up Return"); // Options
+    ASSERT_TRUE(m_session.WaitForReport("dialog\tOptions\t", seen)) << m_session.ProgramLog();
+    Keys("End 7"); // typed, never confirmed
+    const pid_t program = ProgramPid();
+    ASSERT_GT(program, 0);
+
+    seen = m_session.Report().size();
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    EXPECT_TRUE(m_session.WaitForReport("icon-removed", seen)) << m_session.ProgramLog();
+    const auto status = m_session.WaitForExit(10s);
+    ASSERT_TRUE(status) << "the program did not end on SIGTERM";
+    ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status << "\n" << m_session.ProgramLog();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << m_session.ProgramLog();
+    EXPECT_EQ(m_session.StoreText(), storeBefore);
     EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
 }
 

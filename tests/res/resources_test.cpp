@@ -52,6 +52,8 @@ TEST(ProgramResources, EveryStringUnderItsNumber) {
         {IDS_INVALID_DURATION, "Error ! Invalid duration.\nPlease type a correct duration.\n "
                                "(minimum duration: 1 minute)"},
         {IDS_NO_REGISTRY_RIGHT, "You don't have the right to write data in the registry."},
+        {IDS_SETTINGS_NOT_SAVED,
+         "The new settings could not be saved, so Kestro goes on with the ones it had:"},
         {IDS_TRAY_TIP, "Kestro"},
         {IDS_NOTIFICATION, "Notification"},
         {IDS_CHECK_EVERY, "Check for modifications every"},

@@ -4,6 +4,7 @@
 #include "platform/desktop/headless/headless_desktop.h"
 
 #include "platform/desktop/desktop_input.h"
+#include "platform/desktop/end_signals.h"
 #include "platform/winapi/testing/testing_hooks.h"
 #include "platform/winapi/user.h"
 
@@ -80,6 +81,8 @@ KDialogStep KDialogStep::Pause(KTime ms) {
     return s;
 }
 
+KHeadlessDesktop::KHeadlessDesktop() = default;
+
 KHeadlessDesktop::~KHeadlessDesktop() {
     if (&KCurrentDesktop() == this) {
         KInstallDesktop(nullptr, nullptr);
@@ -91,6 +94,8 @@ void KHeadlessDesktop::Install() {
     KTestingSetVersion(m_version);
     KTestingSetTimersFail(!m_timers);
     KInstallDesktop(this, this);
+    m_endSignals.reset();
+    m_endSignals = std::make_unique<KEndSignals>();
 }
 
 std::size_t KHeadlessDesktop::LiveMenuCount() const {
@@ -453,6 +458,11 @@ bool KHeadlessDesktop::RunWhileModal() {
 }
 
 KWaitResult KHeadlessDesktop::Wait(KTime until) {
+    // Before the person's next step: the session ends under whatever is open.
+    if (m_endSignals && m_endSignals->Take()) {
+        KInputSessionEnd();
+        return KWaitResult::kWoken;
+    }
     if (FeedInnermost() || RunWhileModal() || LeaveInnermostDialog()) {
         return KWaitResult::kWoken;
     }

@@ -10,11 +10,14 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 // One step of a scripted dialog session.
+class KEndSignals;
+
 struct KDialogStep {
     KDialogInput input;
     // A pause: the person does nothing for that long while the clock runs,
@@ -72,14 +75,17 @@ struct KIconEvent {
 
 class KHeadlessDesktop : public KDesktop, public KEventLoop {
 public:
-    KHeadlessDesktop() = default;
+    KHeadlessDesktop();
     // Puts the built-in desktop back when this one is current.
     ~KHeadlessDesktop() override;
     KHeadlessDesktop(const KHeadlessDesktop&) = delete;
     KHeadlessDesktop& operator=(const KHeadlessDesktop&) = delete;
 
     // Makes this the current desktop over a fresh platform: no windows,
-    // menus, timers, queued messages or icons from an earlier session.
+    // menus, timers, queued messages or icons from an earlier session. From
+    // then on, as on a real desktop, SIGTERM, SIGINT and SIGHUP end the
+    // person's session (a signal raised by the test itself, too), until this
+    // desktop goes.
     void Install();
 
     // The message loop of a test: dispatches until nothing is posted and no
@@ -216,6 +222,7 @@ private:
     int m_quitCode = 0;
     int m_ranOut = 0;
 
+    std::unique_ptr<KEndSignals> m_endSignals;
     HWND m_focus;
     std::vector<KWindowEvent> m_windowEvents;
     std::vector<KIconView> m_icons;

@@ -1,5 +1,7 @@
 #include "platform/desktop/qt/qt_event_loop.h"
 
+#include "platform/desktop/desktop_input.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 
@@ -19,14 +22,19 @@ namespace {
 int g_clockPipe[2] = {-1, -1};
 
 void OnClockSignal(int) {
+    // The signal may land between a call that failed and the caller's look
+    // at errno; a full pipe (EAGAIN) must not change what the caller sees.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_clockPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
 
 KQtEventLoop::KQtEventLoop() {
     m_clock.start();
+    ListenForEndSignals();
     // The hook's step in milliseconds; anything else than a number is a minute.
     const char* hook = std::getenv("KESTRO_TEST_CLOCK");
     if (hook && *hook) {
@@ -37,6 +45,18 @@ KQtEventLoop::KQtEventLoop() {
 }
 
 KQtEventLoop::~KQtEventLoop() = default;
+
+void KQtEventLoop::ListenForEndSignals() {
+    if (m_endSignals.Fd() < 0) {
+        return;
+    }
+    m_endSignal = std::make_unique<QSocketNotifier>(m_endSignals.Fd(), QSocketNotifier::Read);
+    QObject::connect(m_endSignal.get(), &QSocketNotifier::activated, [this] {
+        if (m_endSignals.Take()) {
+            KInputSessionEnd();
+        }
+    });
+}
 
 void KQtEventLoop::ListenForClockSignal() {
     if (::pipe2(g_clockPipe, O_NONBLOCK | O_CLOEXEC) != 0) {

@@ -3,6 +3,7 @@
 // desktop_input.h and wakes this loop) and the wake-ups of Wake().
 #pragma once
 
+#include "platform/desktop/end_signals.h"
 #include "platform/desktop/event_loop.h"
 
 #include <QElapsedTimer>
@@ -11,6 +12,9 @@
 
 class QSocketNotifier;
 
+// SIGTERM, SIGINT and SIGHUP end the person's session (desktop_input.h)
+// for as long as the loop lives.
+//
 // A test hook on the clock: when KESTRO_TEST_CLOCK is set (to a step in
 // milliseconds, else a minute), each SIGUSR1 the process gets moves the
 // clock that step on, so that a test outside sees a reload timer come due
@@ -27,6 +31,7 @@ public:
     void Wake() override;
 
 private:
+    void ListenForEndSignals();
     void ListenForClockSignal();
 
     QElapsedTimer m_clock;
@@ -34,4 +39,6 @@ private:
     KTime m_clockStep = 0;
     bool m_woken = false;
     std::unique_ptr<QSocketNotifier> m_clockSignal;
+    KEndSignals m_endSignals;
+    std::unique_ptr<QSocketNotifier> m_endSignal;
 };

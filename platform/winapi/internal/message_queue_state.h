@@ -25,7 +25,7 @@ struct KTimer {
 };
 
 struct KInputEvent {
-    enum class Kind { kIconMouse, kTaskbar, kAnswer, kDialog };
+    enum class Kind { kIconMouse, kTaskbar, kSessionEnd, kAnswer, kDialog };
     Kind kind = Kind::kIconMouse;
     HWND hwnd;
     UINT id = 0;

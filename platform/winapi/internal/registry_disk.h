@@ -23,7 +23,10 @@
 //   changes are refused with ERROR_ACCESS_DENIED; any other leftover .tmp is
 //   removed, never written through;
 // - another copy holds the lock for longer than kLockWait: the change fails
-//   with ERROR_TIMEOUT, naming the holder's process when it is known.
+//   with ERROR_TIMEOUT, naming the holder's process when it is known;
+// - the store or its folder may not be written (its mode, a read-only file
+//   system), or the store may not be read: the change, or the read, is
+//   refused with ERROR_ACCESS_DENIED.
 // Nothing is opened in a way that can block.
 //
 // A foreign store (see registry_file.h) reads as holding no keys. The first
@@ -67,6 +70,12 @@ public:
     // Applies `change` to the current contents under the lock. The store is
     // rewritten only when `change` returns ERROR_SUCCESS and the text differs.
     LONG Update(const std::function<LONG(KRegistryFile&)>& change) const;
+
+    // What the store last said on standard error on this thread (said or,
+    // being said before, only meant), since ForgetReason: the reason for a
+    // refusal, in the words a person reads. Empty when it said nothing.
+    static void ForgetReason();
+    static std::string LastReason();
 
     // The "read-only store" fault switch: while it is on, the store behaves as
     // one the user may read but not write (root passes every permission

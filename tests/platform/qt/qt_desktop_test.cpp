@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -291,6 +294,22 @@ TEST_F(QtDesktopTest, PicturesStayCrispAtLargerScaleFactors) {
         }
     }
     DeleteObject(ball);
+}
+
+// The clock hook's handler writes to a pipe that nobody may be reading: a
+// full one fails the write with EAGAIN, which must not reach the code the
+// signal interrupted.
+TEST_F(QtDesktopTest, TheClockHooksSignalHandlerLeavesErrnoAsItWas) {
+    ::setenv("KESTRO_TEST_CLOCK", "1000", 1);
+    KQtEventLoop hooked;
+    ::unsetenv("KESTRO_TEST_CLOCK");
+    // More signals than the pipe holds bytes, taken by nobody meanwhile.
+    for (int i = 0; i < (1 << 17); ++i) {
+        ::raise(SIGUSR1);
+    }
+    errno = EDOM;
+    ::raise(SIGUSR1);
+    EXPECT_EQ(errno, EDOM);
 }
 
 TEST(QtNameFilterTest, TheBarFormsPatternsBecomeQtsFilterStrings) {

@@ -55,6 +55,7 @@ TEST(KestroResources, StringTable) {
         {4096, "Error ! Invalid duration.\nPlease type a correct duration.\n (minimum duration: 1 "
                "minute)"},
         {4097, "You don't have the right to write data in the registry."},
+        {4098, "The new settings could not be saved, so Kestro goes on with the ones it had:"},
         {8192, "Kestro"},
         {9216, "Notification"},
         {9217, "Check for modifications every"},
@@ -77,7 +78,7 @@ TEST(KestroResources, StringTable) {
         EXPECT_EQ(std::string(kModule.strings[i].text, kModule.strings[i].length), rows[i].text)
             << rows[i].id;
     }
-    EXPECT_EQ(kModule.strings[11].length, 3u); // C : backslash
+    EXPECT_EQ(kModule.strings[12].length, 3u); // C : backslash
 }
 
 TEST(KestroResources, TrayMenu) {

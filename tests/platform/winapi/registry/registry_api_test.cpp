@@ -1,6 +1,7 @@
 // The registry calls over a store in a private directory.
 #include "platform/winapi/internal/registry_disk.h"
 #include "platform/winapi/internal/registry_file.h"
+#include "platform/winapi/kernel.h"
 #include "platform/winapi/registry.h"
 
 #include "tests/support/registry_test_support.h"
@@ -351,6 +352,37 @@ TEST_F(RegistryTest, StoreThatTheFileSystemDeniesIsReadOnly) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     EXPECT_TRUE(Snapshot::Of(StoreDir(), StorePath()) == before);
+}
+
+// The store's own reason for a refusal is the text of the error that call
+// gave, until the next call; a '%' in a file name is the name's, not an insert.
+TEST_F(RegistryTest, TheTextOfARefusalIsTheStoresReasonUntilTheNextCall) {
+    const std::string config = m_root + "/50%1 off";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string store = config + "/kestro/registry.txt";
+    std::filesystem::create_directories(config + "/kestro");
+    ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+    auto text = [](DWORD code) {
+        char buffer[1024] = {};
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, buffer, sizeof buffer,
+                       nullptr);
+        return std::string(buffer);
+    };
+
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(text(ERROR_ACCESS_DENIED),
+              store + " is a named pipe, not a settings store: Kestro reads it as empty and "
+                      "writes no settings until it is moved away.\r\n");
+    EXPECT_EQ(text(ERROR_WRITE_FAULT), "The system cannot write to the specified device.\r\n");
+
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "v", nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(text(ERROR_ACCESS_DENIED), "Access is denied.\r\n");
+    ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
 }
 
 // Written, such a store could not be read back, and every value in it would be lost.
