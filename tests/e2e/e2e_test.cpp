@@ -116,7 +116,8 @@ TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
     ASSERT_TRUE(status) << "the program did not end after Exit";
     ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status << "\n" << m_session.ProgramLog();
     EXPECT_EQ(WEXITSTATUS(*status), 0) << m_session.ProgramLog();
-    EXPECT_TRUE(m_session.NothingLeftOfTheProgram());
+    EXPECT_TRUE(m_session.NothingLeftOfTheProgram())
+        << testing::PrintToString(m_session.StartedByTheProgram());
     EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
 }
 

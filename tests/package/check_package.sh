@@ -6,10 +6,12 @@
 # Usage: tests/package/check_package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
+session=$(realpath "$(dirname "$0")/../../scripts/session")
 work=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    "$session" stop "$work/session" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -61,24 +63,11 @@ for lib in $(objdump -p "$root/usr/bin/kestro" | awk '/NEEDED/ && /libQt6/ {prin
 done
 
 echo "-- the unpacked kestro on a virtual display"
-display=:$((500 + RANDOM % 400))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "no virtual display: $(cat "$work/xvfb.log")"
-trayer --edge bottom --align right --widthtype pixel --width 200 --height 32 --SetDockType true \
-    >/dev/null 2>&1 &
-pids+=($!)
-# Kestro ends when there is no notification area at its start: the host
-# must be up first.
-for _ in $(seq 100); do
-    [ -n "$(xdotool search --onlyvisible --class trayer 2>/dev/null)" ] && break
-    sleep 0.1
-done
-[ -n "$(xdotool search --onlyvisible --class trayer 2>/dev/null)" ] || fail "trayer did not show"
+# A private session: a virtual display with trayer, no session bus (Kestro
+# docks over XEmbed), private runtime and configuration folders.
+"$session" start "$work/session" --host trayer --size 800x600 >"$work/env" 2>"$work/session.log" ||
+    fail "no virtual display: $(cat "$work/session.log")"
+. "$work/env"
 
 "$root/usr/bin/kestro" >"$work/kestro.log" 2>&1 &
 kestro=$!
