@@ -285,6 +285,15 @@ std::string XSession::StartItemWatcher(const std::string& watcher) {
         })) {
         return "the session bus did not start: " + ReadFile(m_root + "/bus.log");
     }
+    return RestartItemWatcher(watcher);
+}
+
+void XSession::KillItemWatcher() {
+    End(m_watcher);
+}
+
+std::string XSession::RestartItemWatcher(const std::string& watcher) {
+    End(m_watcher);
     Spawned spawned = Spawn({watcher, m_root + "/items.txt"}, m_root + "/watcher.log");
     if (!spawned.error.empty()) {
         return spawned.error;
@@ -314,6 +323,15 @@ std::optional<std::string> XSession::WaitForItem(std::chrono::milliseconds limit
         },
         limit);
     return item;
+}
+
+std::vector<std::string> XSession::ItemRegistrations() const {
+    std::vector<std::string> items;
+    std::istringstream text(ReadFile(m_root + "/items.txt"));
+    for (std::string line; std::getline(text, line);) {
+        items.push_back(line);
+    }
+    return items;
 }
 
 ShellResult XSession::CallItem(const std::string& item, const std::string& call) const {
