@@ -116,8 +116,10 @@ TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
     ASSERT_TRUE(status) << "the program did not end after Exit";
     ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status << "\n" << m_session.ProgramLog();
     EXPECT_EQ(WEXITSTATUS(*status), 0) << m_session.ProgramLog();
-    EXPECT_TRUE(m_session.NothingLeftOfTheProgram())
-        << testing::PrintToString(m_session.StartedByTheProgram());
+    EXPECT_TRUE(m_session.NothingLeftOfTheProgram());
+    // Nor anything it started that left its group (with no session bus,
+    // a bus it had the message-bus library start would).
+    EXPECT_EQ(m_session.StartedByTheProgram(), std::vector<std::string>());
     EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
 }
 

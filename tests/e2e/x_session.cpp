@@ -286,6 +286,15 @@ std::string XSession::StartItemWatcher(const std::string& watcher) {
     return StartHost("watcher=" + watcher);
 }
 
+void XSession::KillItemWatcher() {
+    Tool("host " + Quoted(m_root) + " stop watcher");
+}
+
+std::string XSession::RestartItemWatcher(const std::string& watcher) {
+    KillItemWatcher();
+    return StartHost("watcher=" + watcher);
+}
+
 std::optional<std::string> XSession::WaitForItem(std::chrono::milliseconds limit) const {
     std::optional<std::string> item;
     WaitUntil(
@@ -301,13 +310,22 @@ std::optional<std::string> XSession::WaitForItem(std::chrono::milliseconds limit
     return item;
 }
 
+std::vector<std::string> XSession::ItemRegistrations() const {
+    std::vector<std::string> items;
+    std::istringstream text(ReadFile(m_root + "/items.txt"));
+    for (std::string line; std::getline(text, line);) {
+        items.push_back(line);
+    }
+    return items;
+}
+
 ShellResult XSession::CallItem(const std::string& item, const std::string& call) const {
     return SessionShell("gdbus call --session --dest '" + item +
                         "' --object-path /StatusNotifierItem " + call);
 }
 
 void XSession::KillHost() {
-    Tool("host " + Quoted(m_root) + " stop");
+    Tool("host " + Quoted(m_root) + " stop " + Quoted(m_host));
 }
 
 std::string XSession::StartProgram(const std::string& definition, unsigned period) {

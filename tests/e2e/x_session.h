@@ -59,8 +59,14 @@ public:
     // A private session bus with `watcher` (a StatusNotifierWatcher of ours)
     // on it, for the program started after. Empty on success, else why not.
     std::string StartItemWatcher(const std::string& watcher);
+    // Ends the watcher, and starts it again on the same bus (a panel that
+    // restarts); empty on success, else why not.
+    void KillItemWatcher();
+    std::string RestartItemWatcher(const std::string& watcher);
     // The bus name of the first item that registered with the watcher.
     std::optional<std::string> WaitForItem(std::chrono::milliseconds limit = 10s) const;
+    // Every registration the watchers took so far, in order.
+    std::vector<std::string> ItemRegistrations() const;
     // `gdbus call` on the item's object with `call` (--method and its arguments).
     ShellResult CallItem(const std::string& item, const std::string& call) const;
 
