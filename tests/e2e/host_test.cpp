@@ -97,10 +97,16 @@ protected:
             << m_session.ProgramLog();
         m_item = Items().front();
         // The icon is what the host drew when the item came.
+        // A host may draw it in steps (waybar does): it is there once two
+        // pictures in a row agree.
         ASSERT_TRUE(WaitUntil([&] {
-            m_docked = Shot();
-            return !(m_icon = m_docked.ChangedFrom(before)).Empty();
+            Picture now = Shot();
+            const bool settled = !now.ChangedFrom(before).Empty() && !m_docked.Empty() &&
+                                 now.ChangedFrom(m_docked).Empty();
+            m_docked = std::move(now);
+            return settled;
         })) << "the host drew no icon";
+        m_icon = m_docked.ChangedFrom(before);
         ASSERT_LE(m_icon.width, 48);
         ASSERT_LE(m_icon.height, 48);
     }
@@ -345,8 +351,10 @@ TEST_P(HostTest, TheHostRestartedTheItemIsBack) {
         << "the item did not come back; the program said:\n"
         << m_session.ProgramLog();
     // Registered is not drawn yet: the screen is as it was once it is.
-    ASSERT_TRUE(WaitUntil([&] { return Shot().ChangedFrom(m_docked).Empty(); }))
-        << "the icon is not where it was";
+    Box changed;
+    ASSERT_TRUE(WaitUntil([&] { return (changed = Shot().ChangedFrom(m_docked)).Empty(); }))
+        << "the screen differs from before at " << changed.x << "," << changed.y << " "
+        << changed.width << "x" << changed.height;
     EXPECT_EQ(OpenMenu().size(), 5u) << "and its menu shows";
     CloseMenu();
 }

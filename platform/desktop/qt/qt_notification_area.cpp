@@ -110,11 +110,24 @@ void KQtNotificationArea::OnWatcherCame(std::function<void()> came) {
     }
     m_watch = std::make_unique<QDBusServiceWatcher>(kWatcher, QDBusConnection::sessionBus(),
                                                     QDBusServiceWatcher::WatchForOwnerChange);
-    QObject::connect(
-        m_watch.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watch.get(),
-        [came = std::move(came)](const QString&, const QString&, const QString& owner) {
-            if (!owner.isEmpty()) {
-                came();
-            }
-        });
+    QObject::connect(m_watch.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watch.get(),
+                     [came](const QString&, const QString&, const QString& owner) {
+                         if (!owner.isEmpty()) {
+                             came();
+                         }
+                     });
+    // A host that registers with the watcher after our item did may have
+    // read the watcher's items before, and never hear of ours: waybar's
+    // tray, started again, loses an item that registers in that gap (its
+    // watcher and host start one after the other). So a host that comes is
+    // a new notification area too, and the icon is added again, under a new
+    // name, which every host hears of. The signal has no arguments: it
+    // starts a timer whose timeout calls `came` (no slot of our own needed).
+    m_hostCame = std::make_unique<QTimer>();
+    m_hostCame->setSingleShot(true);
+    m_hostCame->setInterval(0);
+    QObject::connect(m_hostCame.get(), &QTimer::timeout, m_hostCame.get(), std::move(came));
+    QDBusConnection::sessionBus().connect(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                                          kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
+                                          m_hostCame.get(), SLOT(start()));
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QDBusServiceWatcher;
+class QTimer;
 
 class KQtNotificationArea {
 public:
@@ -42,10 +43,12 @@ public:
     // Waits for a watcher or a tray, handling Qt's events, until `limit`
     // passes: true as soon as one is there.
     bool WaitForOne(std::chrono::milliseconds limit) const;
-    // Calls `came` each time a watcher takes its name on the bus: a panel
-    // that started, or started again, with no items.
+    // Calls `came` each time a watcher takes its name on the bus (a panel
+    // that started, or started again, with no items), and each time a host
+    // registers with the watcher.
     void OnWatcherCame(std::function<void()> came);
 
 private:
     std::unique_ptr<QDBusServiceWatcher> m_watch;
+    std::unique_ptr<QTimer> m_hostCame;
 };
