@@ -234,11 +234,19 @@ protected:
         FAIL() << "no row " << label << " in the menu";
     }
 
-    // Closes whatever box has the keyboard and waits for Kestro's windows to go.
+    // Closes Kestro's box with Return once it shows, and waits for its
+    // windows to go. A box only just shown may not have the keyboard yet
+    // (on sway it is focused a moment after it maps): Return is pressed
+    // again while the box stays.
     void CloseBox() {
-        EXPECT_TRUE(m_input->Key("Return"));
-        EXPECT_TRUE(WaitUntil([&] { return Toplevels().empty(); }))
-            << "the box stayed: " << testing::PrintToString(Toplevels());
+        ASSERT_TRUE(WaitUntil([&] { return !Toplevels().empty(); })) << "no box showed";
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(m_input->Key("Return"));
+            if (WaitUntil([&] { return Toplevels().empty(); }, 2s)) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "the box stayed: " << testing::PrintToString(Toplevels());
     }
 
     // The menu and the icon, as the host shows them, into the artefacts.

@@ -195,6 +195,14 @@ XSession::~XSession() {
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
     }
+    // The next session in this process starts from what there was before.
+    for (const auto& [name, value] : m_saved) {
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
 }
 
 ShellResult XSession::Tool(const std::string& args, std::string* errors) const {
@@ -212,7 +220,7 @@ void XSession::TakeEnvironment() {
     std::istringstream lines(Tool("env " + Quoted(m_root)).out);
     for (std::string line; std::getline(lines, line);) {
         if (line.starts_with("unset ")) {
-            ::unsetenv(line.substr(6).c_str());
+            SetVariable(line.substr(6), std::nullopt);
             continue;
         }
         const auto equals = line.find("='");
@@ -223,7 +231,19 @@ void XSession::TakeEnvironment() {
         for (std::size_t at; (at = value.find("'\\''")) != std::string::npos;) {
             value.replace(at, 4, "'");
         }
-        ::setenv(line.substr(7, equals - 7).c_str(), value.c_str(), 1);
+        SetVariable(line.substr(7, equals - 7), value);
+    }
+}
+
+void XSession::SetVariable(const std::string& name, const std::optional<std::string>& value) {
+    if (!m_saved.contains(name)) {
+        const char* before = std::getenv(name.c_str());
+        m_saved[name] = before ? std::optional<std::string>(before) : std::nullopt;
+    }
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
     }
 }
 
@@ -256,12 +276,12 @@ std::string XSession::StartDesktop(const std::string& host, Bus bus) {
     if (started.code != 0) {
         return errors.empty() ? "scripts/session failed" : errors;
     }
-    ::setenv("KESTRO_TEST_REPORT", (m_root + "/report.txt").c_str(), 1);
+    SetVariable("KESTRO_TEST_REPORT", m_root + "/report.txt");
     // Under the leak checker: the font configuration library's caches and
     // what the message-bus library keeps for Qt's look for a bus are
     // theirs, not the program's.
     WriteFile(m_root + "/lsan.supp", "leak:libfontconfig.so\nleak:libdbus-1.so\n");
-    ::setenv("LSAN_OPTIONS", ("suppressions=" + m_root + "/lsan.supp").c_str(), 1);
+    SetVariable("LSAN_OPTIONS", "suppressions=" + m_root + "/lsan.supp");
     return {};
 }
 
@@ -339,7 +359,7 @@ std::string XSession::StartProgram(const std::string& definition, unsigned perio
     }
     EndGroup(m_lastGroup);
     // Each tick of the clock hook is one reload period.
-    ::setenv("KESTRO_TEST_CLOCK", std::to_string(period * 60000ULL).c_str(), 1);
+    SetVariable("KESTRO_TEST_CLOCK", std::to_string(period * 60000ULL));
     // The tool becomes the program (the same process), as the session's
     // user; the mark in its environment goes to whatever it starts.
     Spawned program = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, KESTRO_EXE},

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,9 @@ private:
     // Takes the session's environment into this process, for the tools the
     // cases run themselves.
     void TakeEnvironment();
+    // Sets (or, with none, unsets) a variable of this process, keeping what
+    // it was for the end of the session.
+    void SetVariable(const std::string& name, const std::optional<std::string>& value);
 
     std::string m_root;
     std::string m_display;
@@ -127,4 +131,5 @@ private:
     // group's id cannot be given to another group, so what it left in its
     // group can still be signalled safely.
     pid_t m_lastGroup = 0;
+    std::map<std::string, std::optional<std::string>> m_saved;
 };
