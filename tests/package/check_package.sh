@@ -59,6 +59,11 @@ for lib in $(objdump -p "$root/usr/bin/kestro" | awk '/NEEDED/ && /libQt6/ {prin
     *) fail "Depends does not name $name for $lib: $depends" ;;
     esac
 done
+# Qt loads its Wayland plugin itself: no library of the program names it.
+case "$depends" in
+*qt6-wayland*) ;;
+*) fail "Depends does not name qt6-wayland: $depends" ;;
+esac
 
 echo "-- the unpacked kestro on a virtual display"
 display=:$((500 + RANDOM % 400))
@@ -72,8 +77,7 @@ xdpyinfo >/dev/null 2>&1 || fail "no virtual display: $(cat "$work/xvfb.log")"
 trayer --edge bottom --align right --widthtype pixel --width 200 --height 32 --SetDockType true \
     >/dev/null 2>&1 &
 pids+=($!)
-# Kestro ends when there is no notification area at its start: the host
-# must be up first.
+# With the host up first Kestro docks at once, rather than waiting for one.
 for _ in $(seq 100); do
     [ -n "$(xdotool search --onlyvisible --class trayer 2>/dev/null)" ] && break
     sleep 0.1
@@ -114,4 +118,11 @@ wait_for 100 ended || fail "kestro did not end on Exit"
 status=0
 wait "$kestro" || status=$?
 [ "$status" -eq 0 ] || fail "kestro ended with $status: $(cat "$work/kestro.log")"
+# With no session bus it started none (the message-bus library's autolaunch).
+for pid in $(pgrep -x dbus-launch; pgrep -x dbus-daemon); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_CONFIG_HOME=$work/config"; then
+        kill "$pid"
+        fail "kestro left a session bus running (process $pid)"
+    fi
+done
 echo "package checks passed"
