@@ -14,7 +14,9 @@
 //   show+layout     both sent at once, before either is answered, as a host
 //                   that does not wait for the first -> as the two above
 //   click LABEL     Event "clicked" on the entry of the last layout with
-//                   that label                       -> "clicked ID"
+//                   that label, or on the entry with id N for "#N"
+//                                                    -> "clicked ID"
+//   ids             the last layout's entries        -> "id N LABEL" each
 //   closed|opened   Event "closed" / "opened" on the root
 //   updated         waits for a LayoutUpdated since the last one waited
 //                   for                              -> "updated"
@@ -151,9 +153,17 @@ public:
         if (step == QLatin1String("click")) {
             const QString label = args.value(at++);
             const auto found = m_ids.find(label);
-            const int id = found == m_ids.end() ? -1 : found->second;
+            const int id = label.startsWith(QLatin1Char('#')) ? label.mid(1).toInt()
+                           : found == m_ids.end()             ? -1
+                                                              : found->second;
             return Print(Call(Event(id, QStringLiteral("clicked"))),
                          [&] { Out(QStringLiteral("clicked %1").arg(id)); });
+        }
+        if (step == QLatin1String("ids")) {
+            for (const auto& [label, id] : m_ids) {
+                Out(QStringLiteral("id %1 %2").arg(id).arg(label));
+            }
+            return true;
         }
         if (step == QLatin1String("closed") || step == QLatin1String("opened")) {
             return Print(Call(Event(0, step)), [] {});

@@ -164,11 +164,12 @@ protected:
         return m_session.WaitForReport(prefix, seen, limit);
     }
 
-    std::size_t CountReported(const std::string& prefix) const {
+    // Report lines after the first `seen` that start with `prefix`.
+    std::size_t CountReported(const std::string& prefix, std::size_t seen = 0) const {
         const auto lines = m_session.Report();
-        return static_cast<std::size_t>(
-            std::count_if(lines.begin(), lines.end(),
-                          [&](const std::string& l) { return l.starts_with(prefix); }));
+        const auto from = lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size()));
+        return static_cast<std::size_t>(std::count_if(
+            from, lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
     }
 
     XSession m_session;
@@ -228,20 +229,57 @@ TEST_F(StatusItemTest, ClickedChoosesTheEntryAndTheProgramRunsItsCommand) {
 }
 
 // A host sends "closed" as its menu hides, before the "clicked" of the entry
-// that hid it; "closed" with no click after it ends the popup with nothing.
-TEST_F(StatusItemTest, ClosedThenClickedStillChoosesButClosedAloneChoosesNothing) {
+// that hid it: that click still chooses in the popup. "closed" alone ends
+// the popup with nothing chosen, so a click that comes later reaches a
+// popup made afresh for it.
+TEST_F(StatusItemTest, ClosedThenClickedChoosesInThatPopupAndClosedAloneEndsIt) {
     std::size_t seen = m_session.Report().size();
     Host("show layout closed click _Greeting");
     EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
+    EXPECT_EQ(CountReported("popup\t", seen), 1u);
     EXPECT_TRUE(m_session.Xdotool("key Return"));
     ASSERT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
 
     seen = m_session.Report().size();
     Host("show layout closed sleep 1000 click _Greeting");
-    EXPECT_FALSE(Reported("box\t", seen, 1500ms)) << "a click after the menu closed counted";
-    // The program is not left inside that popup: the next one comes.
-    const auto again = Host("show layout");
-    EXPECT_EQ(LayoutAfter(again, 1), kLayout);
+    EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
+    EXPECT_EQ(CountReported("popup\t", seen), 2u) << "the closed popup was still open";
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+}
+
+// A host may show a layout it fetched long before, and report a click on it
+// with no popup open: the entry is chosen in a popup made then, if it is
+// still there.
+TEST_F(StatusItemTest, AClickOnALayoutFetchedEarlierChoosesTheEntryIfItIsStillThere) {
+    const auto fetched = Host("layout ids");
+    std::string greeting;
+    for (const std::string& line : fetched) {
+        if (line.starts_with("id ") && line.ends_with(" _Greeting")) {
+            greeting = line.substr(3, line.find(' ', 3) - 3);
+        }
+    }
+    ASSERT_FALSE(greeting.empty()) << ::testing::PrintToString(fetched);
+    std::size_t seen = m_session.Report().size();
+    Host("click '#" + greeting + "'");
+    EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+    ASSERT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
+
+    // The same place in the file now holds another item: the same command,
+    // another entry. A click on the old one chooses nothing.
+    const auto again = Host("layout ids");
+    for (const std::string& line : again) {
+        if (line.starts_with("id ") && line.ends_with(" _Greeting")) {
+            greeting = line.substr(3, line.find(' ', 3) - 3);
+        }
+    }
+    m_session.WriteDefinition("ITEM Other\nCOMMENT Not this\nFUNCTION MESSAGE_BOX\n");
+    ASSERT_TRUE(m_session.AdvanceClock());
+    ASSERT_TRUE(WaitUntil([&] { return ReadSinceWritten(m_session.Root() + "/menu.dat"); }));
+    seen = m_session.Report().size();
+    Host("click '#" + greeting + "'");
+    EXPECT_TRUE(Reported("popup\tOther\t", seen)) << "no popup was made for the click";
+    EXPECT_FALSE(Reported("box\t", seen, 1500ms)) << "another entry was chosen";
 }
 
 TEST_F(StatusItemTest, AHostThatFetchedTheLayoutEarlyShowsTheEntriesOfTheMomentItOpens) {

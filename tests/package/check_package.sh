@@ -61,6 +61,11 @@ for lib in $(objdump -p "$root/usr/bin/kestro" | awk '/NEEDED/ && /libQt6/ {prin
     *) fail "Depends does not name $name for $lib: $depends" ;;
     esac
 done
+# Qt loads its Wayland plugin itself: no library of the program names it.
+case "$depends" in
+*qt6-wayland*) ;;
+*) fail "Depends does not name qt6-wayland: $depends" ;;
+esac
 
 echo "-- the unpacked kestro on a virtual display"
 # A private session: a virtual display with trayer, no session bus (Kestro
@@ -103,4 +108,11 @@ wait_for 100 ended || fail "kestro did not end on Exit"
 status=0
 wait "$kestro" || status=$?
 [ "$status" -eq 0 ] || fail "kestro ended with $status: $(cat "$work/kestro.log")"
+# With no session bus it started none (the message-bus library's autolaunch).
+for pid in $(pgrep -x dbus-launch; pgrep -x dbus-daemon); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"; then
+        kill "$pid"
+        fail "kestro left a session bus running (process $pid)"
+    fi
+done
 echo "package checks passed"

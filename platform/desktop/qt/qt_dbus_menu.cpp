@@ -41,7 +41,7 @@ KQtDbusMenu::KQtDbusMenu(QDBusConnection bus, QString path, std::function<void()
     m_noPopup.setSingleShot(true);
     m_noPopup.setInterval(kNoPopupMs);
     QObject::connect(&m_noPopup, &QTimer::timeout, this, [this] {
-        m_wanted = false;
+        m_wanted.reset();
         AnswerWaiting();
     });
 }
@@ -52,11 +52,14 @@ KQtDbusMenu::~KQtDbusMenu() {
 
 void KQtDbusMenu::Want(Asker asker) {
     if (m_wanted) {
-        return; // one popup answers every call that waits for it
+        // One popup answers every call that waits for it; it is open to the
+        // program if any of them was the host showing its menu.
+        m_wanted = std::max(*m_wanted, asker);
+        return;
     }
     Dismiss();
-    m_wanted = true;
-    m_openedByHost = asker == Asker::kHost;
+    m_wanted = asker;
+    m_closedBeforeShown = false;
     m_noPopup.start();
     m_onWanted();
 }
@@ -69,13 +72,39 @@ void KQtDbusMenu::Show(KDesktopToken token, const std::vector<KMenuEntryView>& e
     m_noPopup.stop();
     m_layout.Build(entries);
     ++m_revision;
-    m_open = token;
-    m_wanted = false;
+    // A popup nobody asked for (the program opens one itself) is open until
+    // the host does something with it, as one a host asked for.
+    const Asker asker = m_wanted.value_or(Asker::kHost);
+    m_wanted.reset();
     AnswerWaiting();
+    switch (asker) {
+    case Asker::kFetch:
+        KInputAnswer(token, KModalAnswer{});
+        return;
+    case Asker::kClick:
+        ChooseInFresh(token);
+        break;
+    case Asker::kHost:
+        m_open = token;
+        if (m_closedBeforeShown) {
+            m_closing.start();
+        }
+        break;
+    }
     QDBusMessage updated =
         QDBusMessage::createSignal(m_path, kInterface, QStringLiteral("LayoutUpdated"));
     updated << m_revision << 0;
     m_bus.send(updated);
+}
+
+void KQtDbusMenu::ChooseInFresh(KDesktopToken token) {
+    KModalAnswer answer;
+    if (m_layout.Holds(m_clickedCommand, m_clickedLabel)) {
+        answer.code = static_cast<int>(m_clickedCommand);
+    }
+    m_clickedCommand = 0;
+    m_clickedLabel.clear();
+    KInputAnswer(token, answer);
 }
 
 void KQtDbusMenu::Dismiss() {
@@ -96,8 +125,14 @@ void KQtDbusMenu::Forget(KDesktopToken token) {
 
 void KQtDbusMenu::Choose(int id) {
     const UINT command = m_layout.CommandOf(id);
-    if (!m_open || command == 0) {
-        return; // a submenu, a separator, or an entry of a popup no longer open
+    if (command == 0) {
+        return; // a submenu, a separator, or an entry of an older layout
+    }
+    if (!m_open) {
+        m_clickedCommand = command;
+        m_clickedLabel = m_layout.Properties(id, {})->value(QStringLiteral("label")).toString();
+        Want(Asker::kClick);
+        return;
     }
     m_closing.stop();
     const KDesktopToken token = *m_open;
@@ -142,11 +177,13 @@ void KQtDbusMenu::HandleEvent(int id, const QString& kind) {
     } else if (id == 0 && kind == QLatin1String("closed")) {
         if (m_open) {
             m_closing.start();
+        } else if (m_wanted == Asker::kHost) {
+            m_closedBeforeShown = true;
         }
     } else if (id == 0 && kind == QLatin1String("opened")) {
-        // A host that shows a layout it fetched earlier says so only now:
-        // that popup is stale unless it was made as this host opened it.
-        if (!m_wanted && (!m_open || !m_openedByHost)) {
+        // A host that shows a layout it holds says so only now: it gets the
+        // popup of this moment, unless it has just asked for one.
+        if (!m_open) {
             Want(Asker::kHost);
         }
     }
@@ -183,10 +220,10 @@ bool KQtDbusMenu::handleMessage(const QDBusMessage& message, const QDBusConnecti
     const QString member = message.member();
     const QList<QVariant> args = message.arguments();
     if (member == QLatin1String("GetLayout")) {
-        // A fetch with no popup open is a host that builds its menu ahead
-        // of showing it: it gets the popup as it is now.
-        if (!m_open && !m_wanted) {
-            Want(Asker::kEarlyFetch);
+        // The whole menu fetched with no popup open: the popup as it is now.
+        // Below the root, a host walks a layout it has.
+        if (!m_open && args.value(0).toInt() == 0) {
+            Want(Asker::kFetch);
         }
         if (m_wanted) {
             message.setDelayedReply(true);

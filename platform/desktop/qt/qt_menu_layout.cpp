@@ -174,3 +174,13 @@ UINT KQtMenuLayout::CommandOf(int id) const {
     const auto at = m_commands.find(id);
     return at == m_commands.end() ? 0 : at->second;
 }
+
+bool KQtMenuLayout::Holds(UINT command, const QString& label) const {
+    for (const auto& [id, chosen] : m_commands) {
+        if (chosen == command &&
+            m_index.at(id)->properties.value(QStringLiteral("label")).toString() == label) {
+            return true;
+        }
+    }
+    return false;
+}

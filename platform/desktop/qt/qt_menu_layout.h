@@ -40,6 +40,8 @@ public:
     // The command a click on entry `id` chooses: 0 for the root, a
     // separator, a submenu or an id that is not in the layout.
     UINT CommandOf(int id) const;
+    // An entry chooses `command` and shows `label`.
+    bool Holds(UINT command, const QString& label) const;
 
 private:
     KQtDbusMenuNode Make(const KMenuEntryView& entry,
