@@ -12,9 +12,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,9 +98,9 @@ protected:
             << "the item did not register; the program said:\n"
             << m_session.ProgramLog();
         m_item = Items().front();
-        // The icon is what the host drew when the item came.
-        // A host may draw it in steps (waybar does): it is there once two
-        // pictures in a row agree.
+        // The icon is what the host drew when the item came; a host may
+        // draw it in steps (waybar does), so it is there once two pictures
+        // in a row agree.
         ASSERT_TRUE(WaitUntil([&] {
             Picture now = Shot();
             const bool settled = !now.ChangedFrom(before).Empty() && !m_docked.Empty() &&
