@@ -120,6 +120,9 @@ TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
     ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status << "\n" << m_session.ProgramLog();
     EXPECT_EQ(WEXITSTATUS(*status), 0) << m_session.ProgramLog();
     EXPECT_TRUE(m_session.NothingLeftOfTheProgram());
+    // Nor anything it started that left its group (with no session bus,
+    // a bus it had the message-bus library start would).
+    EXPECT_EQ(m_session.StartedByTheProgram(), std::vector<std::string>());
     EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
 }
 

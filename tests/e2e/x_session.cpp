@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,34 +37,37 @@ struct Spawned {
     std::string error;
 };
 
-// Starts `argv` with its output going to `log`; `keepFd` stays open in it
-// (every other descriptor of ours is close-on-exec or closed here). With
-// `ownGroup` it leads a process group of its own.
-Spawned Spawn(std::vector<std::string> argv, const std::string& log, bool ownGroup = false,
-              int closeInChild = -1) {
+// Starts `argv` with its output going to `log`, leading a process group of
+// its own, with `environment` (NAME=VALUE) added to ours.
+Spawned Spawn(std::vector<std::string> argv, const std::string& log,
+              const std::vector<std::string>& environment = {}) {
     Spawned spawned;
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                       O_WRONLY | O_CREAT | O_APPEND, 0600);
+                                       O_WRONLY | O_CREAT | O_APPEND, 0644);
     ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (closeInChild >= 0) {
-        ::posix_spawn_file_actions_addclose(&actions, closeInChild);
-    }
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
-    if (ownGroup) {
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        ::posix_spawnattr_setpgroup(&attributes, 0);
-    }
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> args;
     for (std::string& a : argv) {
         args.push_back(a.data());
     }
     args.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        env.push_back(*e);
+    }
+    for (std::string& v : variables) {
+        env.push_back(v.data());
+    }
+    env.push_back(nullptr);
     const int failed =
-        ::posix_spawnp(&spawned.pid, args[0], &actions, &attributes, args.data(), environ);
+        ::posix_spawnp(&spawned.pid, args[0], &actions, &attributes, args.data(), env.data());
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
@@ -73,22 +77,63 @@ Spawned Spawn(std::vector<std::string> argv, const std::string& log, bool ownGro
     return spawned;
 }
 
-// Ends a process we started and reaps it: asked first, then made to.
-void End(pid_t& pid, bool group = false) {
-    if (pid <= 0) {
+// True once our child `pid` has ended; it is left unreaped (a zombie), so
+// that its id, and the id of the group it leads, stay its own.
+bool Ended(pid_t pid, siginfo_t* info = nullptr) {
+    siginfo_t seen{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &seen, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        seen.si_pid != pid) {
+        return false;
+    }
+    if (info) {
+        *info = seen;
+    }
+    return true;
+}
+
+// Ends the process group our child `leader` leads and reaps the leader:
+// asked first, then made to. The group is signalled only while the leader
+// is unreaped, when its id cannot belong to another group.
+void EndGroup(pid_t& leader) {
+    if (leader <= 0) {
         return;
     }
-    const pid_t target = group ? -pid : pid;
-    ::kill(target, SIGTERM);
+    ::kill(-leader, SIGTERM);
+    if (!WaitUntil([&] { return Ended(leader); }, 3s)) {
+        ::kill(-leader, SIGKILL);
+    }
+    ::kill(-leader, SIGKILL); // anything it left in its group
     int status = 0;
-    if (!WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) != 0; }, 3s)) {
-        ::kill(target, SIGKILL);
-        ::waitpid(pid, &status, 0);
+    ::waitpid(leader, &status, 0);
+    leader = 0;
+}
+
+// The state letter and process group of every process, from /proc.
+struct ProcessState {
+    pid_t pid;
+    char state;
+    pid_t group;
+};
+std::vector<ProcessState> Processes() {
+    std::vector<ProcessState> all;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::string stat = ReadFile(entry.path().string() + "/stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        int parent = 0, group = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) == 3) {
+            all.push_back({std::atoi(name.c_str()), state, group});
+        }
     }
-    if (group) {
-        ::kill(target, SIGKILL); // anything the program left in its group
-    }
-    pid = 0;
+    return all;
 }
 
 std::string Quoted(const std::string& text) {
@@ -97,18 +142,6 @@ std::string Quoted(const std::string& text) {
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return out + "'";
-}
-
-// A text as the store writes it between quotes.
-std::string StoreQuoted(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -145,160 +178,141 @@ XSession::XSession() {
     std::string root = std::filesystem::temp_directory_path().string() + "/kestro-e2e-XXXXXX";
     if (::mkdtemp(root.data())) {
         m_root = root;
-        std::filesystem::create_directory(m_root + "/runtime");
-        std::filesystem::permissions(m_root + "/runtime", std::filesystem::perms::owner_all);
     }
 }
 
 XSession::~XSession() {
-    End(m_program, true);
-    if (m_lastGroup > 0) {
-        ::kill(-m_lastGroup, SIGKILL);
+    EndGroup(m_program);
+    // What the program started and left behind goes with the session too.
+    for (const std::string& left : StartedByTheProgram()) {
+        ::kill(std::atoi(left.c_str()), SIGKILL);
     }
-    End(m_host);
-    End(m_watcher);
-    End(m_bus);
-    End(m_xvfb);
+    EndGroup(m_lastGroup);
+    if (m_started) {
+        Tool("stop " + Quoted(m_root));
+    }
     if (!m_root.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
     }
+    // The next session in this process starts from what there was before.
+    for (const auto& [name, value] : m_saved) {
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+}
+
+ShellResult XSession::Tool(const std::string& args, std::string* errors) const {
+    const std::string log = m_root + "/session-errors.txt";
+    ShellResult result =
+        Shell("{ " + Quoted(KESTRO_SESSION_TOOL) + " " + args + " 2>" + Quoted(log) + "; }");
+    if (errors) {
+        *errors = ReadFile(log);
+    }
+    return result;
+}
+
+void XSession::TakeEnvironment() {
+    // The tool's lines: export NAME='value' (a ' written as '\'') or unset NAME.
+    std::istringstream lines(Tool("env " + Quoted(m_root)).out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("unset ")) {
+            SetVariable(line.substr(6), std::nullopt);
+            continue;
+        }
+        const auto equals = line.find("='");
+        if (!line.starts_with("export ") || equals == std::string::npos) {
+            continue;
+        }
+        std::string value = line.substr(equals + 2, line.size() - equals - 3);
+        for (std::size_t at; (at = value.find("'\\''")) != std::string::npos;) {
+            value.replace(at, 4, "'");
+        }
+        SetVariable(line.substr(7, equals - 7), value);
+    }
+}
+
+void XSession::SetVariable(const std::string& name, const std::optional<std::string>& value) {
+    if (!m_saved.contains(name)) {
+        const char* before = std::getenv(name.c_str());
+        m_saved[name] = before ? std::optional<std::string>(before) : std::nullopt;
+    }
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
 }
 
 std::string XSession::StartDisplay() {
-    // Cases side by side start and end their displays at the same moments;
-    // a display whose number was just given up can be gone again before its
-    // first client connects. Such a start is tried afresh, twice at most.
-    std::string why;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        why = StartDisplayOnce();
-        if (why.empty()) {
-            return why;
-        }
-        End(m_host);
-        End(m_xvfb);
-        if (m_display.empty()) {
-            return why; // no X server at all: nothing to try again
-        }
-        m_display.clear();
-    }
-    // Started, but not usable: the caller fails rather than skips.
-    m_display = "(given up)";
-    return why;
+    return StartDesktop("trayer");
 }
 
-std::string XSession::StartDisplayOnce() {
+std::string XSession::StartDesktop(const std::string& host, Bus bus) {
     if (m_root.empty()) {
         return "no temporary directory";
     }
-    // Xvfb picks a free display itself and writes its number to the pipe,
-    // so that cases running side by side never share one.
-    int number[2];
-    if (::pipe(number) != 0) {
-        return "no pipe";
+    m_host = host;
+    std::string args = "start " + Quoted(m_root);
+    if (host == "wayland") {
+        args += " --wayland";
+    } else {
+        args += " --host " + Quoted(host);
     }
-    ::fcntl(number[0], F_SETFD, FD_CLOEXEC);
-    Spawned xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(number[1]), "-screen", "0",
-                          "1024x768x24", "-nolisten", "tcp"},
-                         m_root + "/xvfb.log", false, number[0]);
-    ::close(number[1]);
-    if (!xvfb.error.empty()) {
-        ::close(number[0]);
-        return xvfb.error;
+    if (bus == Bus::Private) {
+        args += " --bus";
     }
-    m_xvfb = xvfb.pid;
-    std::string digits;
-    pollfd ready{number[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (digits.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        if (::poll(&ready, 1, 100) > 0) {
-            char c[16];
-            const ssize_t n = ::read(number[0], c, sizeof c);
-            if (n <= 0) {
-                break; // Xvfb went without naming a display
-            }
-            digits.append(c, static_cast<std::size_t>(n));
-        }
+    std::string errors;
+    m_started = true;
+    const ShellResult started = Tool(args, &errors);
+    // What was set up before a failure tells whether a display started.
+    TakeEnvironment();
+    m_wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+    const char* display = std::getenv(m_wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+    m_display = display ? display : "";
+    if (started.code != 0) {
+        return errors.empty() ? "scripts/session failed" : errors;
     }
-    ::close(number[0]);
-    if (digits.find('\n') == std::string::npos) {
-        return "Xvfb did not start a display: " + ReadFile(m_root + "/xvfb.log");
-    }
-    m_display = ":" + digits.substr(0, digits.find('\n'));
-    if (!WaitUntil([&] { return Shell("xdpyinfo -display " + m_display).code == 0; })) {
-        return "the display " + m_display + " does not answer";
-    }
-
-    // The program and the tools run on this display only, with no session
-    // bus, so that Qt docks its icon over XEmbed into the host.
-    ::setenv("DISPLAY", m_display.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (m_root + "/runtime").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-    ::setenv("KESTRO_TEST_REPORT", (m_root + "/report.txt").c_str(), 1);
+    SetVariable("KESTRO_TEST_REPORT", m_root + "/report.txt");
     // Under the leak checker: the font configuration library's caches and
-    // what the message-bus library keeps for Qt's look for a bus (there is
-    // none here) are theirs, not the program's.
+    // what the message-bus library keeps for Qt's look for a bus are
+    // theirs, not the program's.
     WriteFile(m_root + "/lsan.supp", "leak:libfontconfig.so\nleak:libdbus-1.so\n");
-    ::setenv("LSAN_OPTIONS", ("suppressions=" + m_root + "/lsan.supp").c_str(), 1);
-    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        ::unsetenv(name);
-    }
-    return StartHost();
+    SetVariable("LSAN_OPTIONS", "suppressions=" + m_root + "/lsan.supp");
+    return {};
 }
 
 std::string XSession::StartHost() {
-    Spawned host = Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                          "--width", "200", "--height", "32", "--SetDockType", "true"},
-                         m_root + "/trayer.log");
-    if (!host.error.empty()) {
-        return host.error;
+    return StartHost(m_host);
+}
+
+std::string XSession::StartHost(const std::string& host) {
+    std::string errors;
+    if (Tool("host " + Quoted(m_root) + " start " + Quoted(host), &errors).code != 0) {
+        return errors.empty() ? "the host " + host + " did not start" : errors;
     }
-    m_host = host.pid;
-    if (!WaitUntil([] { return !Shell("xdotool search --onlyvisible --class trayer").out.empty(); },
-                   10s)) {
-        return "the notification-area host did not show: " + ReadFile(m_root + "/trayer.log");
-    }
+    TakeEnvironment(); // a host may have brought a bus
     return {};
 }
 
+ShellResult XSession::SessionShell(const std::string& command) const {
+    return Tool("exec " + Quoted(m_root) + " sh -c " + Quoted(command));
+}
+
 std::string XSession::StartItemWatcher(const std::string& watcher) {
-    const std::string socket = m_root + "/bus";
-    WriteFile(m_root + "/bus.conf",
-              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-              "<busconfig><type>session</type><listen>unix:path=" +
-                  socket +
-                  "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                  "<allow own=\"*\"/></policy></busconfig>\n");
-    Spawned bus = Spawn({"dbus-daemon", "--config-file=" + m_root + "/bus.conf", "--nofork"},
-                        m_root + "/bus.log");
-    if (!bus.error.empty()) {
-        return bus.error;
-    }
-    m_bus = bus.pid;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
-    if (!WaitUntil([] {
-            return Shell("gdbus call --session --dest org.freedesktop.DBus --object-path "
-                         "/org/freedesktop/DBus --method org.freedesktop.DBus.GetId")
-                       .code == 0;
-        })) {
-        return "the session bus did not start: " + ReadFile(m_root + "/bus.log");
-    }
-    Spawned spawned = Spawn({watcher, m_root + "/items.txt"}, m_root + "/watcher.log");
-    if (!spawned.error.empty()) {
-        return spawned.error;
-    }
-    m_watcher = spawned.pid;
-    if (!WaitUntil([] {
-            return Shell("gdbus call --session --dest org.freedesktop.DBus --object-path "
-                         "/org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "
-                         "org.kde.StatusNotifierWatcher")
-                       .out.find("true") != std::string::npos;
-        })) {
-        return "the watcher did not take its name: " + ReadFile(m_root + "/watcher.log");
-    }
-    return {};
+    return StartHost("watcher=" + watcher);
+}
+
+void XSession::KillItemWatcher() {
+    Tool("host " + Quoted(m_root) + " stop watcher");
+}
+
+std::string XSession::RestartItemWatcher(const std::string& watcher) {
+    KillItemWatcher();
+    return StartHost("watcher=" + watcher);
 }
 
 std::optional<std::string> XSession::WaitForItem(std::chrono::milliseconds limit) const {
@@ -316,28 +330,40 @@ std::optional<std::string> XSession::WaitForItem(std::chrono::milliseconds limit
     return item;
 }
 
+std::vector<std::string> XSession::ItemRegistrations() const {
+    std::vector<std::string> items;
+    std::istringstream text(ReadFile(m_root + "/items.txt"));
+    for (std::string line; std::getline(text, line);) {
+        items.push_back(line);
+    }
+    return items;
+}
+
 ShellResult XSession::CallItem(const std::string& item, const std::string& call) const {
-    return Shell("gdbus call --session --dest '" + item + "' --object-path /StatusNotifierItem " +
-                 call);
+    return SessionShell("gdbus call --session --dest '" + item +
+                        "' --object-path /StatusNotifierItem " + call);
 }
 
 void XSession::KillHost() {
-    End(m_host);
+    Tool("host " + Quoted(m_root) + " stop " + Quoted(m_host));
 }
 
 std::string XSession::StartProgram(const std::string& definition, unsigned period) {
     const std::string menuPath = m_root + "/menu.dat";
     WriteFile(menuPath, definition);
-    std::filesystem::create_directories(m_root + "/config/kestro");
-    char periodHex[16];
-    std::snprintf(periodHex, sizeof periodHex, "%08x", period);
-    WriteFile(m_root + "/config/kestro/registry.txt",
-              "; kestro-registry 1\n\n[Software\\Dornhaven\\Kestro]\n\"v\"=sz:\"1.00\"\n"
-              "\"ChkTime\"=dword:" +
-                  std::string(periodHex) + "\n\"ChkPath\"=sz:\"" + StoreQuoted(menuPath) + "\"\n");
+    std::string errors;
+    if (Tool("store " + Quoted(m_root) + " " + Quoted(menuPath) + " " + std::to_string(period),
+             &errors)
+            .code != 0) {
+        return "the store was not written: " + errors;
+    }
+    EndGroup(m_lastGroup);
     // Each tick of the clock hook is one reload period.
-    ::setenv("KESTRO_TEST_CLOCK", std::to_string(period * 60000ULL).c_str(), 1);
-    Spawned program = Spawn({KESTRO_EXE}, m_root + "/kestro.log", true);
+    SetVariable("KESTRO_TEST_CLOCK", std::to_string(period * 60000ULL));
+    // The tool becomes the program (the same process), as the session's
+    // user; the mark in its environment goes to whatever it starts.
+    Spawned program = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, KESTRO_EXE},
+                            m_root + "/kestro.log", {"KESTRO_E2E_PROGRAM=" + m_root});
     if (!program.error.empty()) {
         return program.error;
     }
@@ -420,18 +446,50 @@ bool XSession::Xdotool(const std::string& args) const {
 }
 
 std::optional<int> XSession::WaitForExit(std::chrono::milliseconds limit) {
-    int status = 0;
-    if (m_program <= 0 ||
-        !WaitUntil([&] { return ::waitpid(m_program, &status, WNOHANG) == m_program; }, limit)) {
+    siginfo_t info{};
+    if (m_program <= 0 || !WaitUntil([&] { return Ended(m_program, &info); }, limit)) {
         return std::nullopt;
     }
     m_lastGroup = m_program;
     m_program = 0;
-    return status;
+    // As waitpid would give it.
+    if (info.si_code == CLD_EXITED) {
+        return (info.si_status & 0xff) << 8;
+    }
+    return info.si_status | (info.si_code == CLD_DUMPED ? 0x80 : 0);
 }
 
 bool XSession::NothingLeftOfTheProgram() const {
-    return m_lastGroup > 0 && ::kill(-m_lastGroup, 0) != 0 && errno == ESRCH;
+    if (m_lastGroup <= 0) {
+        return false;
+    }
+    // Nothing in its process group but itself (ended, not reaped).
+    for (const ProcessState& process : Processes()) {
+        if (process.group == m_lastGroup && process.pid != m_lastGroup && process.state != 'Z') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> XSession::StartedByTheProgram() const {
+    // What it started carries the mark of its environment, even a process
+    // that left its group (as a bus it autolaunched does).
+    std::vector<std::string> left;
+    const std::string mark = "KESTRO_E2E_PROGRAM=" + m_root;
+    for (const ProcessState& process : Processes()) {
+        if (process.pid == m_lastGroup || process.pid == m_program || process.state == 'Z') {
+            continue;
+        }
+        const std::string proc = "/proc/" + std::to_string(process.pid);
+        const std::string environment = '\0' + ReadFile(proc + "/environ");
+        if (environment.find('\0' + mark + '\0') != std::string::npos) {
+            std::string command = ReadFile(proc + "/cmdline");
+            std::replace(command.begin(), command.end(), '\0', ' ');
+            left.push_back(std::to_string(process.pid) + " " + command);
+        }
+    }
+    return left;
 }
 
 std::string XSession::StoreText() const {
@@ -444,5 +502,10 @@ std::string XSession::ProgramLog() const {
 
 bool XSession::Screenshot(const std::string& path) const {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return Shell("import -window root " + Quoted(path)).code == 0;
+    // Written by us, not by the session's user, who may not write there.
+    const std::string taker = m_wayland ? "grim -" : "import -window root png:-";
+    return Shell(Quoted(KESTRO_SESSION_TOOL) + " exec " + Quoted(m_root) + " " + taker + " >" +
+                 Quoted(path))
+                   .code == 0 &&
+           std::filesystem::file_size(path) > 0;
 }

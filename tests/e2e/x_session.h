@@ -1,6 +1,8 @@
-// A private X session for driving the real program: a virtual display, a
-// notification-area host on it, and the program on a private settings store,
-// all ended again when the session goes. Every wait is for a condition and
+// A private desktop session for driving the real program: a display of its
+// own, a notification-area host on it, and the program on a private settings
+// store, all ended again when the session goes. The session itself is
+// scripts/session's (the demo, the package check and the benchmark start
+// theirs there too); this drives it. Every wait is for a condition and
 // bounded; nothing here sleeps for a fixed time alone.
 #pragma once
 
@@ -8,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,11 +40,34 @@ public:
     std::string StartHost();
     void KillHost();
 
+    // Starts a session with `host` (a host scripts/session knows: trayer,
+    // xfce4-panel, waybar, none; `wayland` for sway alone) and a private
+    // session bus when `bus` says so or the host needs one. Empty on
+    // success, else why not; Display() is empty when not even a display
+    // could be started.
+    enum class Bus { None, Private };
+    std::string StartDesktop(const std::string& host, Bus bus = Bus::None);
+    // Starts one more host in the running session (or the first again).
+    std::string StartHost(const std::string& host);
+    // True when the session is sway's (Wayland) rather than an X server.
+    bool IsWayland() const { return m_wayland; }
+    // Runs `command` (a shell line) in the session, as its user; its
+    // standard output and exit code.
+    ShellResult SessionShell(const std::string& command) const;
+    // The program's process id while it runs (0 before and after).
+    pid_t ProgramId() const { return m_program; }
+
     // A private session bus with `watcher` (a StatusNotifierWatcher of ours)
     // on it, for the program started after. Empty on success, else why not.
     std::string StartItemWatcher(const std::string& watcher);
+    // Ends the watcher, and starts it again on the same bus (a panel that
+    // restarts); empty on success, else why not.
+    void KillItemWatcher();
+    std::string RestartItemWatcher(const std::string& watcher);
     // The bus name of the first item that registered with the watcher.
     std::optional<std::string> WaitForItem(std::chrono::milliseconds limit = 10s) const;
+    // Every registration the watchers took so far, in order.
+    std::vector<std::string> ItemRegistrations() const;
     // `gdbus call` on the item's object with `call` (--method and its arguments).
     ShellResult CallItem(const std::string& item, const std::string& call) const;
 
@@ -73,6 +99,9 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds limit);
     // True when no process is left in the program's process group.
     bool NothingLeftOfTheProgram() const;
+    // The processes still running that the program started, wherever they
+    // went (pid and command line each), while it runs or after it ended.
+    std::vector<std::string> StartedByTheProgram() const;
 
     std::string StoreText() const;
     std::string ProgramLog() const;
@@ -82,14 +111,25 @@ public:
     const std::string& Display() const { return m_display; }
 
 private:
-    std::string StartDisplayOnce();
+    // scripts/session with `args`; its standard output, its standard error
+    // in `errors` when given.
+    ShellResult Tool(const std::string& args, std::string* errors = nullptr) const;
+    // Takes the session's environment into this process, for the tools the
+    // cases run themselves.
+    void TakeEnvironment();
+    // Sets (or, with none, unsets) a variable of this process, keeping what
+    // it was for the end of the session.
+    void SetVariable(const std::string& name, const std::optional<std::string>& value);
 
     std::string m_root;
     std::string m_display;
-    pid_t m_xvfb = 0;
-    pid_t m_host = 0;
+    std::string m_host = "trayer";
+    bool m_wayland = false;
+    bool m_started = false;
     pid_t m_program = 0;
-    pid_t m_bus = 0;
-    pid_t m_watcher = 0;
-    pid_t m_lastGroup = 0; // the ended program's process group
+    // The ended program, not reaped yet: while it is a zombie its process
+    // group's id cannot be given to another group, so what it left in its
+    // group can still be signalled safely.
+    pid_t m_lastGroup = 0;
+    std::map<std::string, std::optional<std::string>> m_saved;
 };

@@ -6,10 +6,12 @@
 # Usage: tests/package/check_package.sh PACKAGE.deb
 set -euo pipefail
 deb=$(realpath "$1")
+session=$(realpath "$(dirname "$0")/../../scripts/session")
 work=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    "$session" stop "$work/session" >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,26 +61,18 @@ for lib in $(objdump -p "$root/usr/bin/kestro" | awk '/NEEDED/ && /libQt6/ {prin
     *) fail "Depends does not name $name for $lib: $depends" ;;
     esac
 done
+# Qt loads its Wayland plugin itself: no library of the program names it.
+case "$depends" in
+*qt6-wayland*) ;;
+*) fail "Depends does not name qt6-wayland: $depends" ;;
+esac
 
 echo "-- the unpacked kestro on a virtual display"
-display=:$((500 + RANDOM % 400))
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "no virtual display: $(cat "$work/xvfb.log")"
-trayer --edge bottom --align right --widthtype pixel --width 200 --height 32 --SetDockType true \
-    >/dev/null 2>&1 &
-pids+=($!)
-# Kestro ends when there is no notification area at its start: the host
-# must be up first.
-for _ in $(seq 100); do
-    [ -n "$(xdotool search --onlyvisible --class trayer 2>/dev/null)" ] && break
-    sleep 0.1
-done
-[ -n "$(xdotool search --onlyvisible --class trayer 2>/dev/null)" ] || fail "trayer did not show"
+# A private session: a virtual display with trayer, no session bus (Kestro
+# docks over XEmbed), private runtime and configuration folders.
+"$session" start "$work/session" --host trayer --size 800x600 >"$work/env" 2>"$work/session.log" ||
+    fail "no virtual display: $(cat "$work/session.log")"
+. "$work/env"
 
 "$root/usr/bin/kestro" >"$work/kestro.log" 2>&1 &
 kestro=$!
@@ -114,4 +108,11 @@ wait_for 100 ended || fail "kestro did not end on Exit"
 status=0
 wait "$kestro" || status=$?
 [ "$status" -eq 0 ] || fail "kestro ended with $status: $(cat "$work/kestro.log")"
+# With no session bus it started none (the message-bus library's autolaunch).
+for pid in $(pgrep -x dbus-launch; pgrep -x dbus-daemon); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"; then
+        kill "$pid"
+        fail "kestro left a session bus running (process $pid)"
+    fi
+done
 echo "package checks passed"

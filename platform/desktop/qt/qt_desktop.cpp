@@ -4,11 +4,10 @@
 #include "platform/desktop/qt/qt_images.h"
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
+#include "platform/desktop/qt/qt_status_item.h"
 #include "platform/desktop/qt/qt_test_report.h"
 
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -33,7 +32,18 @@ int ScreenDpi(bool vertical) {
 
 } // namespace
 
-KQtDesktop::KQtDesktop() = default;
+KQtDesktop::KQtDesktop() {
+    // A watcher that comes later (the panel started again, or one that takes
+    // items started where icons were docked) has no items: to the program the
+    // taskbar was made anew, and it adds its icon again.
+    if (KQtNotificationArea::CanHaveOne()) {
+        m_area.OnWatcherCame([this] {
+            if (!m_icons.empty()) {
+                KInputTaskbarRecreated();
+            }
+        });
+    }
+}
 
 KQtDesktop::~KQtDesktop() {
     for (auto& [token, widget] : m_modals) {
@@ -56,10 +66,53 @@ int KQtDesktop::LogPixelsY() {
 
 // --- the notification area ---------------------------------------------
 
+KQtDesktop::Icon::Icon() = default;
+
+KQtDesktop::Icon::~Icon() = default;
+
 bool KQtDesktop::IconAdded(const KIconView& view) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    // A taskbar made anew forgets its icons without removing them: the icon
+    // added again replaces the one this desktop still has.
+    std::erase_if(m_icons, [&](const std::unique_ptr<Icon>& i) {
+        return i->hwnd == view.hwnd && i->id == view.id;
+    });
+    std::unique_ptr<Icon> icon = m_area.HasWatcher() ? ShowAsItem(view) : nullptr;
+    if (!icon) {
+        icon = ShowDocked(view);
+    }
+    if (!icon) {
         std::fputs("kestro: the desktop has no notification area to put the icon in\n", stderr);
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            std::fputs("kestro: on Wayland only a panel with a StatusNotifierWatcher on the "
+                       "session bus shows it (docking over XEmbed needs X11)\n",
+                       stderr);
+        }
         return false;
+    }
+    m_icons.push_back(std::move(icon));
+    KQtReportIcon(view.tip);
+    return true;
+}
+
+std::unique_ptr<KQtDesktop::Icon> KQtDesktop::ShowAsItem(const KIconView& view) {
+    const auto display = QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+                             ? KQtStatusItem::Display::kWayland
+                             : KQtStatusItem::Display::kX11;
+    auto icon = std::make_unique<Icon>();
+    icon->hwnd = view.hwnd;
+    icon->id = view.id;
+    icon->icon = view.icon;
+    icon->tip = view.tip;
+    icon->item = std::make_unique<KQtStatusItem>(m_area.Bus(), view, display);
+    if (!icon->item->Publish()) {
+        return nullptr;
+    }
+    return icon;
+}
+
+std::unique_ptr<KQtDesktop::Icon> KQtDesktop::ShowDocked(const KIconView& view) {
+    if (!KQtNotificationArea::HasTray()) {
+        return nullptr;
     }
     auto icon = std::make_unique<Icon>();
     icon->hwnd = view.hwnd;
@@ -71,22 +124,9 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
     const HWND hwnd = view.hwnd;
     const UINT id = view.id;
     connect(icon->tray.get(), &QSystemTrayIcon::activated, this,
-            [this, hwnd, id](QSystemTrayIcon::ActivationReason reason) {
-                Activated(hwnd, id, reason);
-            });
+            [hwnd, id](QSystemTrayIcon::ActivationReason reason) { Activated(hwnd, id, reason); });
     icon->tray->show();
-    m_icons.push_back(std::move(icon));
-    m_onItemHost = OnStatusNotifierHost();
-    KQtReportIcon(view.tip);
-    return true;
-}
-
-bool KQtDesktop::OnStatusNotifierHost() {
-    // Qt registers the icon as a StatusNotifierItem when the session bus
-    // has a watcher; otherwise it docks over XEmbed.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface() &&
-           bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    return icon;
 }
 
 void KQtDesktop::Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason reason) {
@@ -104,13 +144,6 @@ void KQtDesktop::Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason
         KInputIconMouse(hwnd, id, WM_LBUTTONUP);
         break;
     case QSystemTrayIcon::Trigger:
-        if (m_onItemHost) {
-            // Such a host reports no double click, only Activate (a left
-            // click): it stands for the double click, so About stays in reach.
-            KInputIconMouse(hwnd, id, WM_LBUTTONDBLCLK);
-            KInputIconMouse(hwnd, id, WM_LBUTTONUP);
-            break;
-        }
         KInputIconMouse(hwnd, id, WM_LBUTTONDOWN);
         KInputIconMouse(hwnd, id, WM_LBUTTONUP);
         break;
@@ -130,11 +163,19 @@ void KQtDesktop::IconModified(const KIconView& view) {
     }
     if (icon->icon != view.icon) {
         icon->icon = view.icon;
-        icon->tray->setIcon(KQtIcon(view.icon));
+        if (icon->item) {
+            icon->item->SetIcon(view.icon);
+        } else {
+            icon->tray->setIcon(KQtIcon(view.icon));
+        }
     }
     if (icon->tip != view.tip) {
         icon->tip = view.tip;
-        icon->tray->setToolTip(QString::fromUtf8(view.tip));
+        if (icon->item) {
+            icon->item->SetTip(view.tip);
+        } else {
+            icon->tray->setToolTip(QString::fromUtf8(view.tip));
+        }
     }
 }
 
@@ -175,7 +216,20 @@ void KQtDesktop::Answer(KDesktopToken token, const KModalAnswer& answer) {
     KInputAnswer(token, answer);
 }
 
+bool KQtDesktop::PresentOnItem(KDesktopToken token, const KPopupRequest& request) {
+    for (const auto& icon : m_icons) {
+        if (icon->item && icon->item->Present(token, request)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
+    if (PresentOnItem(token, request)) {
+        KQtReportPopup(request.entries);
+        return;
+    }
     auto* menu = new QMenu();
     KQtFillMenu(*menu, request.entries);
     Open(token, menu);
@@ -231,6 +285,11 @@ void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogReques
 }
 
 void KQtDesktop::CloseModal(KDesktopToken token) {
+    for (const auto& icon : m_icons) {
+        if (icon->item) {
+            icon->item->Forget(token);
+        }
+    }
     auto at = m_modals.find(static_cast<std::uint32_t>(token));
     if (at == m_modals.end()) {
         return;

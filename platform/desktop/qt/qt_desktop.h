@@ -1,11 +1,14 @@
 // The real desktop: the platform's model presented with Qt 6 Widgets. The
-// notification area is QSystemTrayIcon, popups are QMenus, boxes and the
+// notification area is an item of our own where the session bus has a
+// StatusNotifierWatcher (its popups drawn by the host), else QSystemTrayIcon
+// over XEmbed; popups are QMenus, boxes and the
 // common dialogs Qt's own, dialogs KQtDialogs. Nothing here runs a loop of
 // its own: every modal thing is shown with popup(), open() or show(), and
 // its outcome goes back as KInputAnswer while the platform's loop waits.
 #pragma once
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/qt/qt_notification_area.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,6 +19,7 @@
 #include <vector>
 
 class KQtDialog;
+class KQtStatusItem;
 
 class KQtDesktop final : public QObject, public KDesktop {
 public:
@@ -43,17 +47,24 @@ public:
     void WindowDestroyed(HWND hwnd) override;
 
 private:
-    static bool OnStatusNotifierHost();
-    bool m_onItemHost = false;
+    // An icon is shown either as a docked tray icon or as an item.
     struct Icon {
+        Icon();
+        ~Icon();
         HWND hwnd;
         UINT id = 0;
         HICON icon;
         std::string tip;
         std::unique_ptr<QSystemTrayIcon> tray;
+        std::unique_ptr<KQtStatusItem> item;
     };
 
-    void Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason reason);
+    std::unique_ptr<Icon> ShowAsItem(const KIconView& view);
+    std::unique_ptr<Icon> ShowDocked(const KIconView& view);
+    // The popup goes to the item whose host asked for it; false when none takes it.
+    bool PresentOnItem(KDesktopToken token, const KPopupRequest& request);
+
+    static void Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason reason);
     Icon* FindIcon(HWND hwnd, UINT id);
     // The widget a modal thing owned by `owner` stands over, if it is shown.
     QWidget* ParentFor(HWND owner) const;
@@ -62,6 +73,7 @@ private:
     void Open(KDesktopToken token, QWidget* widget);
     void Answer(KDesktopToken token, const KModalAnswer& answer);
 
+    KQtNotificationArea m_area;
     std::vector<std::unique_ptr<Icon>> m_icons;
     std::unordered_map<std::uint32_t, QPointer<QWidget>> m_modals;
     std::vector<std::unique_ptr<KQtDialog>> m_dialogs;

@@ -1,12 +1,20 @@
 // Opening the Qt desktop: a QApplication on the display the environment
 // names, X11 or Wayland (or whatever QT_QPA_PLATFORM asks for). Without a
 // display there is nothing to open, and the program is told why.
+//
+// A program started with the session (autostart) may come before the panel:
+// with no notification area yet, it waits for one, for two minutes at most,
+// before the program starts (so the settings store is not touched while it
+// waits); it docks as soon as one comes. With none by then the program
+// starts anyway and finds none, as before.
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
+#include "platform/desktop/qt/qt_notification_area.h"
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,6 +38,30 @@ void ReportFatal(QtMsgType type, const QMessageLogContext&, const QString& messa
     }
 }
 
+// How long to wait for a notification area; a test hook
+// (KESTRO_TEST_AREA_WAIT, in milliseconds) makes it shorter.
+std::chrono::milliseconds AreaWait() {
+    const char* hook = std::getenv("KESTRO_TEST_AREA_WAIT");
+    if (hook && *hook) {
+        return std::chrono::milliseconds(std::atoll(hook));
+    }
+    return std::chrono::minutes(2);
+}
+
+void WaitForNotificationArea() {
+    if (!KQtNotificationArea::CanHaveOne()) {
+        return;
+    }
+    const KQtNotificationArea area;
+    if (area.HasWatcher() || KQtNotificationArea::HasTray()) {
+        return;
+    }
+    std::fputs("kestro: waiting for a notification area (a panel with a tray) to show the "
+               "icon in\n",
+               stderr);
+    area.WaitForOne(AreaWait());
+}
+
 } // namespace
 
 bool KStartDesktop(int& argc, char** argv, std::string& reason) {
@@ -38,6 +70,7 @@ bool KStartDesktop(int& argc, char** argv, std::string& reason) {
                  "(DISPLAY and WAYLAND_DISPLAY are unset)";
         return false;
     }
+    KQtNotificationArea::KeepToTheSessionBusThereIs();
     const QtMessageHandler before = qInstallMessageHandler(ReportFatal);
     // They live as long as the process: the program's objects, which use
     // the desktop, are static and go after main returns.
@@ -47,5 +80,6 @@ bool KStartDesktop(int& argc, char** argv, std::string& reason) {
     static KQtEventLoop* loop = new KQtEventLoop();
     static KQtDesktop* desktop = new KQtDesktop();
     KInstallDesktop(desktop, loop);
+    WaitForNotificationArea();
     return true;
 }

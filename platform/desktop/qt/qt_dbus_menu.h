@@ -1,0 +1,84 @@
+// The popup as a menu that the host draws, on the bus at one object path
+// with the menu interface. The popup is the program's, built at the moment
+// the host wants it: the host's call becomes `wanted` (the item turns it into
+// the right-button release), the popup's snapshot comes back through Show,
+// and the host's calls that waited for it are answered then. No handler
+// waits: a call that needs the snapshot is answered later.
+//
+// Three things make a popup, and each ends it its own way:
+//  - the host shows its menu (AboutToShow or "opened" on the root): the popup
+//    is open, to the program, until the host's "clicked" (its command) or
+//    "closed" (nothing chosen), or until the host shows the menu again or
+//    the icon is clicked (nothing chosen either). LayoutUpdated follows.
+//  - the host fetches the whole layout with no popup open (ahead of showing
+//    it, or to refresh what it holds): the popup is made, becomes the layout
+//    it gets, and is closed at once with nothing chosen; a host that fetched
+//    it needs no LayoutUpdated, and one that fetches on every LayoutUpdated
+//    would never stop.
+//  - the host reports a click on an entry of a layout it holds with no popup
+//    open: the popup is made afresh, and the entry with the same command and
+//    label is chosen in it; nothing when the entry is no longer there.
+// So what a host shows, whenever it fetched it, is the menu of the moment it
+// asked, and a click always reaches a popup that is open.
+#pragma once
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/qt/qt_menu_layout.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class KQtDbusMenu final : public QDBusVirtualObject {
+public:
+    KQtDbusMenu(QDBusConnection bus, QString path, std::function<void()> wanted);
+    // An open popup is answered 0: its menu is gone with the object.
+    ~KQtDbusMenu() override;
+    KQtDbusMenu(const KQtDbusMenu&) = delete;
+    KQtDbusMenu& operator=(const KQtDbusMenu&) = delete;
+
+    const QString& Path() const { return m_path; }
+    // True from a host's request until the popup's snapshot comes.
+    bool Wanted() const { return m_wanted.has_value(); }
+    // The program's popup: it becomes the exported layout, with a new revision.
+    void Show(KDesktopToken token, const std::vector<KMenuEntryView>& entries);
+    // The open popup, if any, closes with nothing chosen.
+    void Dismiss();
+    // The platform took the popup away itself: it is not answered.
+    void Forget(KDesktopToken token);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    // In the order in which one overrides another: a click chooses in the
+    // popup made for a show, and a show keeps open the popup made for a fetch.
+    enum class Asker { kFetch, kHost, kClick };
+    void Want(Asker asker);
+    void Choose(int id);
+    void ChooseInFresh(KDesktopToken token);
+    void ClosedByHost();
+    void AnswerWaiting();
+    QDBusMessage LayoutReply(const QDBusMessage& call) const;
+    void HandleEvent(int id, const QString& kind);
+    bool HandleProperties(const QDBusMessage& message);
+
+    QDBusConnection m_bus;
+    QString m_path;
+    std::function<void()> m_onWanted;
+    KQtMenuLayout m_layout;
+    uint m_revision = 0;
+    std::optional<KDesktopToken> m_open;
+    std::optional<Asker> m_wanted;
+    bool m_closedBeforeShown = false; // "closed" came before the popup it closes
+    UINT m_clickedCommand = 0;        // a click with no popup open: the entry to choose
+    QString m_clickedLabel;
+    std::vector<QDBusMessage> m_waiting; // calls answered once the snapshot comes
+    QTimer m_closing;                    // a "closed" that no click follows
+    QTimer m_noPopup;                    // a request the program never answered with a popup
+};

@@ -1,0 +1,133 @@
+#include "platform/desktop/qt/qt_notification_area.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// Decided once, before anything looks for the bus.
+std::optional<bool> g_hasSessionBus;
+
+bool Named(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// The bus the message-bus library finds at the user's runtime folder when
+// no address is named.
+bool UserBusSocket() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) {
+        return false;
+    }
+    struct stat status {};
+    return ::stat((std::string(runtime) + "/bus").c_str(), &status) == 0 &&
+           S_ISSOCK(status.st_mode);
+}
+
+} // namespace
+
+void KQtNotificationArea::KeepToTheSessionBusThereIs() {
+    if (HasSessionBus()) {
+        return;
+    }
+    // Of no transport the library knows: it fails at once, starting nothing.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+bool KQtNotificationArea::HasSessionBus() {
+    if (!g_hasSessionBus) {
+        g_hasSessionBus = Named("DBUS_SESSION_BUS_ADDRESS") || UserBusSocket();
+    }
+    return *g_hasSessionBus;
+}
+
+KQtNotificationArea::KQtNotificationArea() = default;
+
+KQtNotificationArea::~KQtNotificationArea() = default;
+
+QDBusConnection KQtNotificationArea::Bus() const {
+    return HasSessionBus() ? QDBusConnection::sessionBus()
+                           : QDBusConnection(QStringLiteral("kestro-no-bus"));
+}
+
+bool KQtNotificationArea::HasWatcher() const {
+    if (!HasSessionBus()) {
+        return false;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() &&
+           bus.interface()->isServiceRegistered(kWatcher).value();
+}
+
+bool KQtNotificationArea::HasTray() {
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool KQtNotificationArea::CanHaveOne() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+}
+
+bool KQtNotificationArea::WaitForOne(std::chrono::milliseconds limit) const {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (HasWatcher() || HasTray()) {
+            return true;
+        }
+        if (waited.elapsed() >= limit.count()) {
+            return false;
+        }
+        // Looked at again a few times a second; Qt's events go on meanwhile.
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(200);
+        while (pause.isActive()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+}
+
+void KQtNotificationArea::OnWatcherCame(std::function<void()> came) {
+    if (!HasSessionBus() || !QDBusConnection::sessionBus().isConnected()) {
+        return;
+    }
+    m_watch = std::make_unique<QDBusServiceWatcher>(kWatcher, QDBusConnection::sessionBus(),
+                                                    QDBusServiceWatcher::WatchForOwnerChange);
+    QObject::connect(m_watch.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watch.get(),
+                     [came](const QString&, const QString&, const QString& owner) {
+                         if (!owner.isEmpty()) {
+                             came();
+                         }
+                     });
+    // A host that registers with the watcher after our item did may have
+    // read the watcher's items before, and never hear of ours: waybar's
+    // tray, started again, loses an item that registers in that gap (its
+    // watcher and host start one after the other). So a host that comes is
+    // a new notification area too, and the icon is added again, under a new
+    // name, which every host hears of. The signal has no arguments: it
+    // starts a timer whose timeout calls `came` (no slot of our own needed).
+    m_hostCame = std::make_unique<QTimer>();
+    m_hostCame->setSingleShot(true);
+    m_hostCame->setInterval(0);
+    QObject::connect(m_hostCame.get(), &QTimer::timeout, m_hostCame.get(), std::move(came));
+    QDBusConnection::sessionBus().connect(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                                          kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
+                                          m_hostCame.get(), SLOT(start()));
+}

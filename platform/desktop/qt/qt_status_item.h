@@ -1,0 +1,77 @@
+// One icon of the notification area as a StatusNotifierItem of our own on
+// the session bus, for hosts that take items rather than docked windows:
+// the icon at the sizes hosts draw, its tip, and a menu the host draws (a
+// KQtDbusMenu). What the host reports becomes the icon's mouse messages,
+// as a click on a docked icon would: its request to show the menu the right
+// button's release, Activate (its left click) the double click.
+//
+// A host reports every click of a double click as one Activate; those that
+// come within the desktop's double-click interval of the one before count
+// once, so one double click opens one About box.
+//
+// ContextMenu (a host asking the item to show a menu of its own) opens the
+// desktop's own popup on X11, where a popup stands where it is put. A Wayland
+// client cannot put a popup by a panel's icon (it would be a toplevel
+// window of its own), so there the call is refused and the host is pointed
+// at the menu it can draw.
+#pragma once
+
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/qt/qt_dbus_types.h"
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+
+#include <memory>
+#include <string>
+
+class KQtDbusMenu;
+
+class KQtStatusItem final : public QDBusVirtualObject {
+public:
+    enum class Display { kX11, kWayland };
+
+    KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display display);
+    // Leaves the bus, which tells the watcher that the item is gone.
+    ~KQtStatusItem() override;
+    KQtStatusItem(const KQtStatusItem&) = delete;
+    KQtStatusItem& operator=(const KQtStatusItem&) = delete;
+
+    // Takes a name of its own on the bus, puts the item and its menu there
+    // and registers with the watcher. False, saying why on standard error,
+    // when the bus refuses the name or the objects.
+    bool Publish();
+    const QString& Service() const { return m_service; }
+
+    void SetIcon(HICON icon);
+    void SetTip(const std::string& tip);
+
+    // A popup the platform shows: true when the host draws it from the
+    // item's menu, false when the desktop is to show its own.
+    bool Present(KDesktopToken token, const KPopupRequest& request);
+    // The platform took the popup away itself.
+    void Forget(KDesktopToken token);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    QVariant Property(const QString& name) const;
+    void Activate();
+    void ContextMenu(const QDBusMessage& message);
+    void Mouse(UINT first, UINT second) const;
+    void Emit(const char* signal) const;
+
+    QDBusConnection m_bus;
+    HWND m_hwnd;
+    UINT m_id = 0;
+    Display m_display;
+    QString m_service;
+    KQtDbusPixmaps m_pixmaps;
+    QString m_tip;
+    std::unique_ptr<KQtDbusMenu> m_menu;
+    bool m_ownPopupWanted = false; // ContextMenu asked for the desktop's own popup
+    QElapsedTimer m_lastActivate;
+    bool m_published = false;
+};

@@ -1,0 +1,466 @@
+// The program's icon as a StatusNotifierItem, against a watcher and a host
+// of our own on a private session bus: the host's calls and what comes back,
+// exactly (the layout of the menu, its revisions, the replies that wait for
+// the popup, the events), the item registering again with a new watcher,
+// waiting for a panel that comes after the program, and no bus of its own
+// when there is none. The real hosts are tried elsewhere; this is the fast
+// and exact half.
+#include "x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// Mnemonics ('&', a plain '_', "&&"), pictures (a ball for names that start
+// with a letter, none for others), a separator and a submenu.
+constexpr const char* kDefinition = "ITEM &Greeting\n"
+                                    "COMMENT Have a nice day\n"
+                                    "FUNCTION MESSAGE_BOX\n"
+                                    "ITEM snake_case && co\n"
+                                    "FUNCTION NONE\n"
+                                    "SEPARATOR\n"
+                                    "BEGIN_BRANCH\n"
+                                    "BRANCH_NAME Tools\n"
+                                    "ITEM Colours\n"
+                                    "FUNCTION PICK_COLOR\n"
+                                    "END_BRANCH\n";
+
+// The popup of kDefinition as the host gets it, below its revision line.
+constexpr const char* kLayout = "_Greeting\n"
+                                "snake__case & co [icon 12x12]\n"
+                                "-\n"
+                                "Tools [submenu]\n"
+                                "  Colours [icon 12x12]\n"
+                                "-\n"
+                                "_About...\n"
+                                "_Options...\n"
+                                "-\n"
+                                "_Exit\n";
+
+// The revision a "revision N" line gives, -1 when there is none.
+long Revision(const std::string& line) {
+    return line.starts_with("revision ") ? std::atol(line.c_str() + 9) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Everything after the first line that starts with `prefix`, up to the next
+// line that is no entry (a step's own line), joined again.
+std::string LayoutAfter(const std::vector<std::string>& lines, std::size_t at) {
+    std::string layout;
+    for (std::size_t i = at + 1; i < lines.size(); ++i) {
+        if (lines[i].starts_with("revision ") || lines[i].starts_with("show ") ||
+            lines[i].starts_with("clicked ") || lines[i].starts_with("updated") ||
+            lines[i].starts_with("context ")) {
+            break;
+        }
+        layout += lines[i] + "\n";
+    }
+    return layout;
+}
+
+// A process named `name` that was started from the session at `root`: its
+// environment has the session's configuration folder (the display's number
+// may have served an earlier session).
+bool StartedFrom(const std::string& root, const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (!std::all_of(pid.begin(), pid.end(), ::isdigit)) {
+            continue;
+        }
+        std::ifstream comm(entry.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command != name) {
+            continue;
+        }
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        std::ostringstream text;
+        text << environ.rdbuf();
+        if (text.str().find("XDG_CONFIG_HOME=" + root + "/config" + '\0') != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program has read `path` since it was last written (the file system
+// keeps the time of the first read after a write).
+bool ReadSinceWritten(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    const auto& a = status.st_atim;
+    const auto& m = status.st_mtim;
+    return a.tv_sec > m.tv_sec || (a.tv_sec == m.tv_sec && a.tv_nsec >= m.tv_nsec);
+}
+
+class StatusItemTest : public testing::Test {
+protected:
+    // A display with no tray on it, and a bus with a watcher: the icon can
+    // only be an item.
+    bool StartSession(bool watcher = true) {
+        const std::string display = m_session.StartDisplay();
+        if (!display.empty()) {
+            if (!m_session.Display().empty()) {
+                ADD_FAILURE() << "the virtual display " << m_session.Display()
+                              << " started, but: " << display;
+            } else {
+                m_skip = "no X server can be started here (" + display + ")";
+            }
+            return false;
+        }
+        m_session.KillHost();
+        if (watcher) {
+            const std::string why = m_session.StartItemWatcher(KESTRO_ITEM_WATCHER);
+            if (!why.empty()) {
+                ADD_FAILURE() << why;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void SetUp() override {
+        if (!StartSession()) {
+            if (!m_skip.empty()) {
+                GTEST_SKIP() << m_skip;
+            }
+            return;
+        }
+        ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
+        const auto item = m_session.WaitForItem();
+        ASSERT_TRUE(item) << "no item registered; the program said:\n" << m_session.ProgramLog();
+        m_item = *item;
+    }
+
+    // Runs our host's steps against the item; its lines.
+    std::vector<std::string> Host(const std::string& steps) const {
+        const ShellResult result =
+            Shell(std::string(KESTRO_MENU_CLIENT) + " '" + m_item + "' " + steps);
+        EXPECT_EQ(result.code, 0) << steps << ":\n" << result.out << m_session.ProgramLog();
+        return Lines(result.out);
+    }
+
+    std::optional<std::string> Reported(const std::string& prefix, std::size_t seen,
+                                        std::chrono::milliseconds limit = 5s) const {
+        return m_session.WaitForReport(prefix, seen, limit);
+    }
+
+    // Report lines after the first `seen` that start with `prefix`.
+    std::size_t CountReported(const std::string& prefix, std::size_t seen = 0) const {
+        const auto lines = m_session.Report();
+        const auto from = lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size()));
+        return static_cast<std::size_t>(std::count_if(
+            from, lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+    }
+
+    XSession m_session;
+    std::string m_item;
+    std::string m_skip;
+};
+
+TEST_F(StatusItemTest, TheItemNamesTheProgramAndItsMenuAndHasTheIconAtTheHostsSizes) {
+    const auto props = Host("props");
+    EXPECT_EQ(props, (std::vector<std::string>{
+                         "Title=Kestro", "Id=kestro", "Category=ApplicationStatus", "Status=Active",
+                         "ItemIsMenu=false", "Menu=/MenuBar",
+                         "IconPixmap=16x16,22x22,24x24,32x32,48x48", "ToolTip=Kestro"}));
+}
+
+TEST_F(StatusItemTest, AboutToShowBuildsThePopupAndItBecomesTheLayoutWithANewRevision) {
+    const std::size_t seen = m_session.Report().size();
+    const auto first = Host("show layout");
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_EQ(first[0], "show true");
+    EXPECT_EQ(LayoutAfter(first, 1), kLayout);
+    // The program built it as it builds every popup.
+    EXPECT_TRUE(Reported("popup\t&Greeting\t", seen)) << m_session.ProgramLog();
+
+    const auto second = Host("show layout");
+    ASSERT_GE(second.size(), 2u);
+    EXPECT_EQ(Revision(second[1]), Revision(first[1]) + 1) << first[1] << " then " << second[1];
+    EXPECT_EQ(LayoutAfter(second, 1), kLayout);
+}
+
+TEST_F(StatusItemTest, ALayoutAskedForBeforeThePopupExistsIsAnsweredOnceItDoes) {
+    // Both calls go out before either is answered: the layout waits for the
+    // popup that AboutToShow asked for, rather than giving what was before.
+    const auto lines = Host("show+layout");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "show true");
+    EXPECT_GT(Revision(lines[1]), 0) << lines[1];
+    EXPECT_EQ(LayoutAfter(lines, 1), kLayout);
+}
+
+TEST_F(StatusItemTest, ClickedChoosesTheEntryAndTheProgramRunsItsCommand) {
+    const std::size_t seen = m_session.Report().size();
+    Host("show layout click _Greeting");
+    const auto box = Reported("box\t", seen);
+    ASSERT_TRUE(box) << m_session.ProgramLog();
+    EXPECT_EQ(*box, "box\tKestro\tItem selected\\nItem Name: &Greeting\\nAssociated data: Have a "
+                    "nice day");
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+    EXPECT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); })) << "the box stayed";
+
+    const std::size_t later = m_session.Report().size();
+    Host("show layout click _About...");
+    const auto about = Reported("dialog\t", later);
+    ASSERT_TRUE(about) << m_session.ProgramLog();
+    EXPECT_TRUE(about->starts_with("dialog\tAbout Kestro - Quorvane\t")) << *about;
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+}
+
+// A host sends "closed" as its menu hides, before the "clicked" of the entry
+// that hid it: that click still chooses in the popup. "closed" alone ends
+// the popup with nothing chosen, so a click that comes later reaches a
+// popup made afresh for it.
+TEST_F(StatusItemTest, ClosedThenClickedChoosesInThatPopupAndClosedAloneEndsIt) {
+    std::size_t seen = m_session.Report().size();
+    Host("show layout closed click _Greeting");
+    EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
+    EXPECT_EQ(CountReported("popup\t", seen), 1u);
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+    ASSERT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
+
+    seen = m_session.Report().size();
+    Host("show layout closed sleep 1000 click _Greeting");
+    EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
+    EXPECT_EQ(CountReported("popup\t", seen), 2u) << "the closed popup was still open";
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+}
+
+// A host may show a layout it fetched long before, and report a click on it
+// with no popup open: the entry is chosen in a popup made then, if it is
+// still there.
+TEST_F(StatusItemTest, AClickOnALayoutFetchedEarlierChoosesTheEntryIfItIsStillThere) {
+    const auto fetched = Host("layout ids");
+    std::string greeting;
+    for (const std::string& line : fetched) {
+        if (line.starts_with("id ") && line.ends_with(" _Greeting")) {
+            greeting = line.substr(3, line.find(' ', 3) - 3);
+        }
+    }
+    ASSERT_FALSE(greeting.empty()) << ::testing::PrintToString(fetched);
+    std::size_t seen = m_session.Report().size();
+    Host("click '#" + greeting + "'");
+    EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+    ASSERT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
+
+    // The same place in the file now holds another item: the same command,
+    // another entry. A click on the old one chooses nothing.
+    const auto again = Host("layout ids");
+    for (const std::string& line : again) {
+        if (line.starts_with("id ") && line.ends_with(" _Greeting")) {
+            greeting = line.substr(3, line.find(' ', 3) - 3);
+        }
+    }
+    m_session.WriteDefinition("ITEM Other\nCOMMENT Not this\nFUNCTION MESSAGE_BOX\n");
+    ASSERT_TRUE(m_session.AdvanceClock());
+    ASSERT_TRUE(WaitUntil([&] { return ReadSinceWritten(m_session.Root() + "/menu.dat"); }));
+    seen = m_session.Report().size();
+    Host("click '#" + greeting + "'");
+    EXPECT_TRUE(Reported("popup\tOther\t", seen)) << "no popup was made for the click";
+    EXPECT_FALSE(Reported("box\t", seen, 1500ms)) << "another entry was chosen";
+}
+
+TEST_F(StatusItemTest, AHostThatFetchedTheLayoutEarlyShowsTheEntriesOfTheMomentItOpens) {
+    // Fetched before the host shows anything (as hosts do when the item
+    // appears): it gets the popup as it is now.
+    const auto early = Host("layout");
+    ASSERT_FALSE(early.empty());
+    EXPECT_EQ(LayoutAfter(early, 0), kLayout);
+
+    const std::string path = m_session.Root() + "/menu.dat";
+    m_session.WriteDefinition("ITEM Edited\nFUNCTION NONE\n");
+    ASSERT_TRUE(m_session.AdvanceClock());
+    ASSERT_TRUE(WaitUntil([&] { return ReadSinceWritten(path); })) << "the file was not read again";
+
+    // A host that says it opens the menu it holds gets a layout update ...
+    const auto opened = Host("opened updated layout");
+    ASSERT_GE(opened.size(), 2u);
+    EXPECT_EQ(opened[0], "updated");
+    EXPECT_GT(Revision(opened[1]), Revision(early[0]));
+    EXPECT_EQ(LayoutAfter(opened, 1), "Edited [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n");
+
+    // ... and one that asks before it shows gets the popup made then.
+    m_session.WriteDefinition("ITEM Again\nFUNCTION NONE\n");
+    ASSERT_TRUE(m_session.AdvanceClock());
+    ASSERT_TRUE(WaitUntil([&] { return ReadSinceWritten(path); }));
+    const auto shown = Host("show layout");
+    EXPECT_EQ(LayoutAfter(shown, 1), "Again [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n");
+}
+
+TEST_F(StatusItemTest, TheActivatesOfOneDoubleClickOpenOneAboutBox) {
+    Host("activate activate activate");
+    ASSERT_TRUE(Reported("dialog\tAbout Kestro", 0)) << m_session.ProgramLog();
+    // Long enough for a second box to have been asked for and shown.
+    Host("sleep 1000");
+    EXPECT_EQ(CountReported("dialog\tAbout Kestro"), 1u);
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+    ASSERT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
+    // A click after the interval is a click of its own.
+    const std::size_t seen = m_session.Report().size();
+    Host("activate");
+    EXPECT_TRUE(Reported("dialog\tAbout Kestro", seen)) << "a later click was swallowed";
+    EXPECT_TRUE(m_session.Xdotool("key Return"));
+}
+
+TEST_F(StatusItemTest, ContextMenuOnX11ShowsTheProgramsOwnPopupByTheIcon) {
+    const std::size_t seen = m_session.Report().size();
+    EXPECT_EQ(Host("context"), std::vector<std::string>{"context ok"});
+    const auto popup = Reported("popup\t", seen);
+    ASSERT_TRUE(popup) << m_session.ProgramLog();
+    EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
+        << "no popup window shows";
+    EXPECT_TRUE(m_session.Xdotool("key Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
+}
+
+TEST_F(StatusItemTest, ANewWatcherIsTheTaskbarMadeAnewAndTheIconRegistersAgain) {
+    m_session.KillItemWatcher();
+    ASSERT_EQ(m_session.RestartItemWatcher(KESTRO_ITEM_WATCHER), "");
+    ASSERT_TRUE(WaitUntil([&] { return m_session.ItemRegistrations().size() >= 2; }))
+        << "the icon did not come back; the program said:\n"
+        << m_session.ProgramLog();
+    m_item = m_session.ItemRegistrations().back();
+    // The tray added its icon again: a second "icon" line, and the new item works.
+    EXPECT_EQ(CountReported("icon\t"), 2u);
+    EXPECT_EQ(LayoutAfter(Host("show layout"), 1), kLayout);
+}
+
+TEST_F(StatusItemTest, ExitEndsTheProgramAndTheItemLeavesTheBus) {
+    Host("show layout click _Exit");
+    const auto status = m_session.WaitForExit(10s);
+    ASSERT_TRUE(status) << "the program did not end after Exit";
+    ASSERT_TRUE(WIFEXITED(*status)) << m_session.ProgramLog();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << m_session.ProgramLog();
+    EXPECT_TRUE(m_session.NothingLeftOfTheProgram());
+    EXPECT_EQ(Shell("gdbus call --session --dest org.freedesktop.DBus --object-path "
+                    "/org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner '" +
+                    m_item + "'")
+                  .out,
+              "(false,)\n");
+}
+
+// Started before the panel, as at login: it says it waits, touches nothing,
+// and docks once a notification area comes.
+class WaitingForThePanelTest : public StatusItemTest {
+protected:
+    void SetUp() override {}
+
+    void StartBeforeTheArea() {
+        ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
+        // Gone, so that any first-run writing would make it again.
+        std::filesystem::remove(m_session.Root() + "/config/kestro/registry.txt");
+        Host("sleep 5000");
+        EXPECT_FALSE(m_session.WaitForExit(0ms)) << m_session.ProgramLog();
+        const std::string log = m_session.ProgramLog();
+        EXPECT_NE(log.find("kestro: waiting for a notification area"), std::string::npos) << log;
+        EXPECT_EQ(log.find("waiting"), log.rfind("waiting")) << "said more than once:\n" << log;
+        EXPECT_FALSE(std::filesystem::exists(m_session.Root() + "/config/kestro/registry.txt"))
+            << "the store was touched while waiting";
+    }
+};
+
+TEST_F(WaitingForThePanelTest, AWatcherThatComesFiveSecondsLaterTakesTheItem) {
+    if (!StartSession(false)) {
+        if (!m_skip.empty()) {
+            GTEST_SKIP() << m_skip;
+        }
+        return;
+    }
+    // The bus is there, its watcher not yet.
+    ASSERT_EQ(m_session.StartItemWatcher(KESTRO_ITEM_WATCHER), "");
+    m_session.KillItemWatcher();
+    StartBeforeTheArea();
+    ASSERT_EQ(m_session.RestartItemWatcher(KESTRO_ITEM_WATCHER), "");
+    const auto item = m_session.WaitForItem();
+    ASSERT_TRUE(item) << m_session.ProgramLog();
+    m_item = *item;
+    // Only now did the program start: its first run made the store afresh
+    // (pointing at the default file, so only its own entries show).
+    EXPECT_TRUE(std::filesystem::exists(m_session.Root() + "/config/kestro/registry.txt"));
+    EXPECT_EQ(LayoutAfter(Host("show layout"), 1), "-\n_About...\n_Options...\n-\n_Exit\n");
+}
+
+TEST_F(WaitingForThePanelTest, ATrayThatComesFiveSecondsLaterDocksTheIcon) {
+    if (!StartSession(false)) {
+        if (!m_skip.empty()) {
+            GTEST_SKIP() << m_skip;
+        }
+        return;
+    }
+    StartBeforeTheArea();
+    ASSERT_EQ(m_session.StartHost(), "");
+    EXPECT_TRUE(m_session.WaitForIcon()) << m_session.ProgramLog();
+}
+
+TEST_F(WaitingForThePanelTest, WithNoneInTimeItEndsAsBeforeWithStatusOne) {
+    if (!StartSession(false)) {
+        if (!m_skip.empty()) {
+            GTEST_SKIP() << m_skip;
+        }
+        return;
+    }
+    ::setenv("KESTRO_TEST_AREA_WAIT", "1000", 1);
+    ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
+    ::unsetenv("KESTRO_TEST_AREA_WAIT");
+    const auto status = m_session.WaitForExit(10s);
+    ASSERT_TRUE(status) << m_session.ProgramLog();
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string log = m_session.ProgramLog();
+    EXPECT_NE(log.find("waiting for a notification area"), std::string::npos) << log;
+    EXPECT_NE(log.find("the desktop has no notification area to put the icon in"),
+              std::string::npos)
+        << log;
+}
+
+// With no session bus the icon docks over XEmbed, and no bus is started for
+// it (the message-bus library would start one on its own).
+TEST_F(WaitingForThePanelTest, WithNoSessionBusNoBusIsStartedAndNoneIsLeft) {
+    const std::string display = m_session.StartDisplay();
+    if (!display.empty()) {
+        if (m_session.Display().empty()) {
+            GTEST_SKIP() << "no X server can be started here (" << display << ")";
+        }
+        FAIL() << display;
+    }
+    ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
+    const auto icon = m_session.WaitForIcon();
+    ASSERT_TRUE(icon) << m_session.ProgramLog();
+    for (const char* name : {"dbus-launch", "dbus-daemon"}) {
+        EXPECT_FALSE(StartedFrom(m_session.Root(), name)) << name << " runs for the program";
+    }
+    // Exit, the last entry.
+    EXPECT_TRUE(m_session.Xdotool("mousemove --window " + *icon + " 11 15 click 3"));
+    ASSERT_TRUE(m_session.WaitForReport("popup\t", 0));
+    EXPECT_TRUE(m_session.Xdotool("key Up Return"));
+    const auto status = m_session.WaitForExit(10s);
+    ASSERT_TRUE(status) << m_session.ProgramLog();
+    EXPECT_TRUE(m_session.NothingLeftOfTheProgram());
+    for (const char* name : {"dbus-launch", "dbus-daemon"}) {
+        EXPECT_FALSE(StartedFrom(m_session.Root(), name)) << name << " was left running";
+    }
+}
+
+} // namespace
