@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/winapi/user.h"
@@ -52,8 +53,15 @@ KQtDesktop::~KQtDesktop() {
 }
 
 POINT KQtDesktop::CursorPos() {
-    const QPoint at = QCursor::pos();
-    return POINT{at.x(), at.y()};
+    // The platform asks for the position with every message it posts, and
+    // each asking is a round trip to the display server, a few of which
+    // would make up most of the time a popup takes. It is read once a turn
+    // of the loop: the position of the input that turn handles.
+    if (!m_cursor) {
+        m_cursor = QCursor::pos();
+        QTimer::singleShot(0, this, [this] { m_cursor.reset(); });
+    }
+    return POINT{m_cursor->x(), m_cursor->y()};
 }
 
 int KQtDesktop::LogPixelsX() {

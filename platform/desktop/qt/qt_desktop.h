@@ -11,10 +11,12 @@
 #include "platform/desktop/qt/qt_notification_area.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +75,7 @@ private:
     void Open(KDesktopToken token, QWidget* widget);
     void Answer(KDesktopToken token, const KModalAnswer& answer);
 
+    std::optional<QPoint> m_cursor; // read this turn of the loop
     KQtNotificationArea m_area;
     std::vector<std::unique_ptr<Icon>> m_icons;
     std::unordered_map<std::uint32_t, QPointer<QWidget>> m_modals;

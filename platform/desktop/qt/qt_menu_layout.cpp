@@ -60,12 +60,14 @@ QString KQtMenuLayout::Label(const std::string& text) {
 
 void KQtMenuLayout::Build(const std::vector<KMenuEntryView>& entries) {
     std::unordered_map<std::uint32_t, QByteArray> pictures;
+    const KQtDbusMenuNode before = m_root; // shared, not copied
+    std::unordered_map<int, UINT> commands;
+    commands.swap(m_commands);
     KQtDbusMenuNode root;
     root.properties.insert(kChildrenDisplay, QStringLiteral("submenu"));
     root.children.reserve(static_cast<qsizetype>(entries.size()));
-    m_commands.clear();
-    for (const KMenuEntryView& entry : entries) {
-        root.children.push_back(Make(entry, pictures));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        root.children.push_back(Make(entries[i], {ChildAt(&before, i), &commands}, pictures));
     }
     m_root = std::move(root);
     m_pictures = std::move(pictures); // only the pictures still shown are kept
@@ -73,18 +75,51 @@ void KQtMenuLayout::Build(const std::vector<KMenuEntryView>& entries) {
     Index(m_root);
 }
 
-KQtDbusMenuNode KQtMenuLayout::Make(const KMenuEntryView& entry,
-                                    std::unordered_map<std::uint32_t, QByteArray>& pictures) {
-    KQtDbusMenuNode node;
+const KQtDbusMenuNode* KQtMenuLayout::ChildAt(const KQtDbusMenuNode* node, std::size_t at) {
+    return node && at < static_cast<std::size_t>(node->children.size())
+               ? &node->children[static_cast<qsizetype>(at)]
+               : nullptr;
+}
+
+int KQtMenuLayout::IdFor(const KMenuEntryView& entry, const QString& label, Before before) {
+    if (const KQtDbusMenuNode* was = before.node) {
+        const QVariantMap& p = was->properties;
+        const auto command = before.commands->find(was->id);
+        const UINT wasCommand = command == before.commands->end() ? 0 : command->second;
+        bool same = false;
+        switch (entry.kind) {
+        case KMenuEntryView::Kind::kSeparator:
+            same = p.contains(kType);
+            break;
+        case KMenuEntryView::Kind::kPopup:
+            same = p.contains(kChildrenDisplay) && p.value(kLabel).toString() == label;
+            break;
+        case KMenuEntryView::Kind::kString:
+            same = !p.contains(kType) && !p.contains(kChildrenDisplay) &&
+                   p.value(kLabel).toString() == label && wasCommand == entry.id;
+            break;
+        }
+        if (same) {
+            return was->id;
+        }
+    }
     // Ids go round long before they could meet one still shown.
     m_lastId = m_lastId == std::numeric_limits<int>::max() ? 1 : m_lastId + 1;
-    node.id = m_lastId;
+    return m_lastId;
+}
+
+KQtDbusMenuNode KQtMenuLayout::Make(const KMenuEntryView& entry, Before before,
+                                    std::unordered_map<std::uint32_t, QByteArray>& pictures) {
+    KQtDbusMenuNode node;
     QVariantMap& p = node.properties;
     if (entry.kind == KMenuEntryView::Kind::kSeparator) {
+        node.id = IdFor(entry, QString(), before);
         p.insert(kType, QStringLiteral("separator"));
         return node;
     }
-    p.insert(kLabel, Label(entry.text));
+    const QString label = Label(entry.text);
+    node.id = IdFor(entry, label, before);
+    p.insert(kLabel, label);
     if (!entry.enabled) {
         p.insert(kEnabled, false);
     }
@@ -99,8 +134,12 @@ KQtDbusMenuNode KQtMenuLayout::Make(const KMenuEntryView& entry,
     if (entry.kind == KMenuEntryView::Kind::kPopup) {
         p.insert(kChildrenDisplay, QStringLiteral("submenu"));
         node.children.reserve(static_cast<qsizetype>(entry.children.size()));
-        for (const KMenuEntryView& child : entry.children) {
-            node.children.push_back(Make(child, pictures));
+        // Only a submenu that kept its id keeps the ids below it.
+        const KQtDbusMenuNode* was =
+            before.node && before.node->id == node.id ? before.node : nullptr;
+        for (std::size_t i = 0; i < entry.children.size(); ++i) {
+            node.children.push_back(
+                Make(entry.children[i], {ChildAt(was, i), before.commands}, pictures));
         }
     } else if (entry.id != 0) {
         m_commands.emplace(node.id, entry.id);

@@ -5,8 +5,11 @@
 // entry is "enabled" false; a checked entry without a picture is a checkmark
 // that is on; an entry's picture (the one for its state) is "icon-data", a
 // PNG. Properties at their default value are left out, as the interface
-// allows. The root is id 0; every other entry gets an id never given before
-// by this layout, so a click on an entry of an older layout finds nothing.
+// allows. The root is id 0. An entry that stands where one of the layout
+// before stood, of the same kind, with the same label and command, keeps its
+// id (a host then changes nothing of what it shows); any other entry gets an
+// id never given before, so that a click on an entry of an older layout
+// never chooses another entry.
 #pragma once
 
 #include "platform/desktop/desktop.h"
@@ -44,8 +47,14 @@ public:
     bool Holds(UINT command, const QString& label) const;
 
 private:
-    KQtDbusMenuNode Make(const KMenuEntryView& entry,
+    struct Before {
+        const KQtDbusMenuNode* node = nullptr; // at the same place in the layout before
+        const std::unordered_map<int, UINT>* commands = nullptr;
+    };
+    KQtDbusMenuNode Make(const KMenuEntryView& entry, Before before,
                          std::unordered_map<std::uint32_t, QByteArray>& pictures);
+    int IdFor(const KMenuEntryView& entry, const QString& label, Before before);
+    static const KQtDbusMenuNode* ChildAt(const KQtDbusMenuNode* node, std::size_t at);
     QByteArray Picture(HBITMAP bitmap, std::unordered_map<std::uint32_t, QByteArray>& pictures);
     void Index(const KQtDbusMenuNode& node);
     static KQtDbusMenuNode Cut(const KQtDbusMenuNode& node, int depth, const QStringList& names);

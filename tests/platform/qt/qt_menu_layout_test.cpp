@@ -151,15 +151,39 @@ TEST_F(MenuLayoutTest, ABitmapThatIsGoneOrEmptyGivesNoPicture) {
                             "  2 label=Checked, gone toggle-state=1 toggle-type=checkmark\n");
 }
 
-TEST_F(MenuLayoutTest, ANewLayoutGivesNewIdsSoAClickOnAnOldOneFindsNothing) {
+// The same entry at the same place keeps its id, so a host changes nothing;
+// any other gets a new one, so a click on an older layout never chooses
+// another entry than the one it was on.
+TEST_F(MenuLayoutTest, AnEntryKeepsItsIdOnlyWhereTheSameEntryStandsAgain) {
+    KMenuEntryView sub;
+    sub.kind = KMenuEntryView::Kind::kPopup;
+    sub.text = "Sub";
+    sub.children = {String(13, "Inner")};
     KQtMenuLayout layout;
-    layout.Build({String(10, "One"), String(11, "Two")});
-    EXPECT_EQ(layout.CommandOf(2), 11u);
-    layout.Build({String(20, "Uno"), String(21, "Dos")});
-    EXPECT_FALSE(layout.Contains(1));
+    layout.Build({String(10, "One"), String(11, "Two"), Separator(), sub});
+    // One 1, Two 2, separator 3, Sub 4, Inner 5
+    ASSERT_EQ(layout.CommandOf(5), 13u);
+
+    KMenuEntryView renamed = sub;
+    renamed.text = "Renamed";
+    KMenuEntryView disabled = String(10, "One");
+    disabled.enabled = false;
+    layout.Build({disabled, String(12, "Two"), Separator(), renamed});
+    EXPECT_EQ(Dump(layout), "0 children-display=submenu\n"
+                            "  1 enabled=false label=One\n" // the same entry, in another state
+                            "  6 label=Two\n"               // another command
+                            "  3 type=separator\n"
+                            "  7 children-display=submenu label=Renamed\n"
+                            "    8 label=Inner\n"); // below a submenu that is another
     EXPECT_EQ(layout.CommandOf(2), 0u);
-    EXPECT_EQ(layout.CommandOf(3), 20u);
-    EXPECT_EQ(layout.CommandOf(4), 21u);
+    EXPECT_EQ(layout.CommandOf(5), 0u);
+    EXPECT_EQ(layout.CommandOf(6), 12u);
+
+    layout.Build({String(20, "Uno"), String(12, "Two")});
+    EXPECT_FALSE(layout.Contains(1));
+    EXPECT_EQ(layout.CommandOf(9), 20u);
+    EXPECT_EQ(layout.CommandOf(6), 12u);
+    EXPECT_FALSE(layout.Contains(3)) << "an entry that is no more";
 }
 
 TEST_F(MenuLayoutTest, AHostGetsTheSubtreeToTheDepthAndWithThePropertiesItAsksFor) {
