@@ -5,6 +5,7 @@
 #include "platform/winapi/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <utility>
@@ -83,22 +84,38 @@ bool IsPrintable(unsigned char c) {
     return c >= 0x20 && c <= 0x7E;
 }
 
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+// Bytes a quoted text holds as they are; every other byte is escaped.
+constexpr auto kPlainInQuotes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7E; ++c) {
+        plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
+
+// The writers append to one text rather than return their own: a dump or a
+// store is written a line at a time, and a text per piece of a line would
+// cost an allocation each.
+void AppendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plain = 0; // start of the run of plain bytes not yet written
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (kPlainInQuotes[c]) {
+            continue;
+        }
+        out.append(text, plain, i - plain);
+        plain = i + 1;
         if (c == '"' || c == '\\') {
             out += '\\';
-            out += ch;
-        } else if (IsPrintable(c)) {
-            out += ch;
+            out += static_cast<char>(c);
         } else {
             out += "\\x";
             AppendHexByte(out, c);
         }
     }
+    out.append(text, plain);
     out += '"';
-    return out;
 }
 
 // Reads a quoted text at the front of s and removes it from s.
@@ -109,15 +126,19 @@ std::optional<std::string> TakeQuoted(std::string_view& s) {
     std::string out;
     std::size_t i = 1;
     while (i < s.size()) {
-        const char c = s[i];
-        if (c == '"') {
+        // Bytes that stand for themselves go in as one run.
+        std::size_t end = i;
+        while (end < s.size() && s[end] != '"' && s[end] != '\\') {
+            ++end;
+        }
+        out.append(s, i, end - i);
+        i = end;
+        if (i == s.size()) {
+            break;
+        }
+        if (s[i] == '"') {
             s.remove_prefix(i + 1);
             return out;
-        }
-        if (c != '\\') {
-            out += c;
-            ++i;
-            continue;
         }
         if (i + 1 >= s.size()) {
             return std::nullopt;
@@ -179,15 +200,13 @@ std::optional<std::string> ParseBytes(std::string_view s) {
     }
 }
 
-std::string HexBytes(std::string_view data) {
-    std::string out;
+void AppendHexBytes(std::string& out, std::string_view data) {
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i) {
             out += ',';
         }
         AppendHexByte(out, static_cast<unsigned char>(data[i]));
     }
-    return out;
 }
 
 std::optional<KRegistryValue> ParseData(std::string_view s) {
@@ -262,21 +281,27 @@ std::optional<KRegistryValue> ParseValueLine(std::string_view line) {
     return v;
 }
 
-std::string DataText(const KRegistryValue& v) {
+void AppendDataText(std::string& out, const KRegistryValue& v) {
     switch (v.type) {
     case REG_SZ:
-        return "sz:" + Quoted(v.data);
+        out += "sz:";
+        AppendQuoted(out, v.data);
+        return;
     case REG_EXPAND_SZ:
-        return "expand_sz:" + Quoted(v.data);
+        out += "expand_sz:";
+        AppendQuoted(out, v.data);
+        return;
     case REG_BINARY:
-        return "hex:" + HexBytes(v.data);
+        out += "hex:";
+        AppendHexBytes(out, v.data);
+        return;
     case REG_DWORD:
         if (v.data.size() == 4) {
-            std::string out = "dword:";
+            out += "dword:";
             for (int i = 3; i >= 0; --i) {
                 AppendHexByte(out, static_cast<unsigned char>(v.data[i]));
             }
-            return out;
+            return;
         }
         break;
     default:
@@ -286,7 +311,10 @@ std::string DataText(const KRegistryValue& v) {
     for (DWORD t = v.type; t || type.empty(); t >>= 4) {
         type.insert(type.begin(), static_cast<char>(KAsciiLower(kHex[t & 0xF])));
     }
-    return "hex(" + type + "):" + HexBytes(v.data);
+    out += "hex(";
+    out += type;
+    out += "):";
+    AppendHexBytes(out, v.data);
 }
 
 // Any line that opens with "[" ends the section above it, so that the values
@@ -331,8 +359,8 @@ std::optional<KRegistryPath> ParseSectionPath(std::string_view line) {
     return path;
 }
 
-std::string SectionHeader(const KRegistryPath& path) {
-    std::string out = "[";
+void AppendSectionHeader(std::string& out, const KRegistryPath& path) {
+    out += '[';
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (i) {
             out += '\\';
@@ -348,6 +376,11 @@ std::string SectionHeader(const KRegistryPath& path) {
         }
     }
     out += ']';
+}
+
+std::string SectionHeader(const KRegistryPath& path) {
+    std::string out;
+    AppendSectionHeader(out, path);
     return out;
 }
 
@@ -603,7 +636,9 @@ const KRegistryValue* KRegistryFile::FindValue(const KRegistryPath& key,
 
 KRegistryFile::Line KRegistryFile::MakeValueLine(const KRegistryValue& value) {
     Line line;
-    line.text = Quoted(value.name) + "=" + DataText(value);
+    AppendQuoted(line.text, value.name);
+    line.text += '=';
+    AppendDataText(line.text, value);
     line.value = value;
     return line;
 }
@@ -654,16 +689,28 @@ std::string KRegistryFile::Dump() const {
     auto dumpLines = [&out](const std::vector<Line>& lines) {
         for (const Line& line : lines) {
             if (line.value) {
-                out += "  value " + Quoted(line.value->name) + " " + DataText(*line.value) + "\n";
+                out += "  value ";
+                AppendQuoted(out, line.value->name);
+                out += ' ';
+                AppendDataText(out, *line.value);
             } else {
-                out += "  kept " + Quoted(line.text) + "\n";
+                out += "  kept ";
+                AppendQuoted(out, line.text);
             }
+            out += '\n';
         }
     };
     out += m_form == Form::Empty ? "empty\n" : m_form == Form::Store ? "store\n" : "foreign\n";
     dumpLines(m_preamble);
     for (const Section& s : m_sections) {
-        out += s.key ? "key " + SectionHeader(*s.key) + "\n" : "unread " + Quoted(s.header) + "\n";
+        if (s.key) {
+            out += "key ";
+            AppendSectionHeader(out, *s.key);
+        } else {
+            out += "unread ";
+            AppendQuoted(out, s.header);
+        }
+        out += '\n';
         dumpLines(s.lines);
     }
     return out;
