@@ -80,7 +80,10 @@ void WriteStoreFile(std::string_view bytes) {
     Require(::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0);
 }
 
-void CheckReadFromFile(std::string_view bytes, const std::string& dump) {
+// The store reads from its file what the bytes say. Both readings are of
+// the same reader, so the same text (and form) is the same reading: the
+// serialized texts are compared, which costs far less than two dumps.
+void CheckReadFromFile(std::string_view bytes, const KRegistryFile& parsed) {
     WriteStoreFile(bytes);
     KRegistryFile read;
     const LONG r = Store().Read(read);
@@ -88,7 +91,8 @@ void CheckReadFromFile(std::string_view bytes, const std::string& dump) {
         Require(r == ERROR_NOT_ENOUGH_MEMORY);
         return;
     }
-    Require(r == ERROR_SUCCESS && read.Dump() == dump);
+    Require(r == ERROR_SUCCESS && read.GetForm() == parsed.GetForm() &&
+            read.Serialize() == parsed.Serialize());
 }
 
 } // namespace
@@ -97,15 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (size > KRegistryDisk::kMaxStoreBytes) {
         // The store refuses to read it, so nothing ever parses it.
-        CheckReadFromFile(bytes, std::string());
+        CheckReadFromFile(bytes, KRegistryFile());
         return 0;
     }
     KRegistryFile file = KRegistryFile::Parse(bytes);
-    const std::string dump = file.Dump();
-    CheckReadFromFile(bytes, dump);
+    CheckReadFromFile(bytes, file);
     if (file.GetForm() != KRegistryFile::Form::Store) {
         return 0;
     }
+    const std::string dump = file.Dump();
     const std::string written = file.Serialize();
     const KRegistryFile again = KRegistryFile::Parse(written);
     Require(again.Dump() == dump);

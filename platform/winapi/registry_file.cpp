@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -93,28 +95,56 @@ constexpr auto kPlainInQuotes = [] {
     return plain;
 }();
 
+// The end of the run of plain bytes that starts at `at`. A long text is
+// mostly plain, so it is looked at eight bytes at a time while none of the
+// eight needs escaping: a byte at a time is what makes a long line slow in a
+// build that counts every comparison, as the fuzzing build does.
+std::size_t PlainRunEnd(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kEach = 0x0101010101010101u; // a one in every byte
+    constexpr std::uint64_t kTops = kEach * 0x80;
+    // Whether any byte of w is below n (n at most 0x80), above 0x7E, or zero.
+    const auto anyBelow = [](std::uint64_t w, std::uint64_t n) {
+        return (w - kEach * n) & ~w & kTops;
+    };
+    const auto anyAbove7E = [](std::uint64_t w) { return ((w + kEach) | w) & kTops; };
+    const auto anyZero = [&](std::uint64_t w) { return anyBelow(w, 1); };
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + at, sizeof w);
+        if (anyBelow(w, 0x20) | anyAbove7E(w) | anyZero(w ^ (kEach * '"')) |
+            anyZero(w ^ (kEach * '\\'))) {
+            break;
+        }
+    }
+    while (at < text.size() && kPlainInQuotes[static_cast<unsigned char>(text[at])]) {
+        ++at;
+    }
+    return at;
+}
+
 // The writers append to one text rather than return their own: a dump or a
 // store is written a line at a time, and a text per piece of a line would
 // cost an allocation each.
 void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
-    std::size_t plain = 0; // start of the run of plain bytes not yet written
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (kPlainInQuotes[c]) {
-            continue;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = PlainRunEnd(text, i);
+        if (end > i) {
+            out.append(text, i, end - i);
         }
-        out.append(text, plain, i - plain);
-        plain = i + 1;
+        if (end == text.size()) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[end]);
         if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
+            const char escape[2] = {'\\', static_cast<char>(c)};
+            out.append(escape, sizeof escape);
         } else {
-            out += "\\x";
-            AppendHexByte(out, c);
+            const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+            out.append(escape, sizeof escape);
         }
+        i = end + 1;
     }
-    out.append(text, plain);
     out += '"';
 }
 
@@ -507,8 +537,25 @@ KRegistryFile KRegistryFile::Parse(std::string_view bytes) {
     return file;
 }
 
+std::size_t KRegistryFile::TextBytes() const {
+    std::size_t n = (m_header.empty() ? kFreshHeader.size() : m_header.size()) + 1;
+    auto count = [&n](const std::vector<Line>& lines) {
+        for (const Line& line : lines) {
+            n += line.text.size() + 1;
+        }
+    };
+    count(m_preamble);
+    for (const Section& s : m_sections) {
+        n += s.header.size() + 1;
+        count(s.lines);
+    }
+    return n;
+}
+
 std::string KRegistryFile::Serialize() const {
-    std::string out = m_header.empty() ? std::string(kFreshHeader) : m_header;
+    std::string out;
+    out.reserve(TextBytes());
+    out += m_header.empty() ? kFreshHeader : std::string_view(m_header);
     out += '\n';
     auto write = [&out](const std::vector<Line>& lines) {
         for (const Line& line : lines) {
@@ -686,6 +733,8 @@ bool KRegistryFile::DeleteValue(const KRegistryPath& key, std::string_view name)
 
 std::string KRegistryFile::Dump() const {
     std::string out;
+    // Room for the text and the marks around its lines; only escapes grow it.
+    out.reserve(TextBytes() + TextBytes() / 4 + 64);
     auto dumpLines = [&out](const std::vector<Line>& lines) {
         for (const Line& line : lines) {
             if (line.value) {
