@@ -265,6 +265,35 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
     EXPECT_EQ(g_minutesOnOk, "12");
 }
 
+constexpr UINT kDropPath = WM_APP + 1;
+
+// Destroys the path box once the dialog runs, as a program may do to a
+// control it no longer wants.
+INT_PTR CALLBACK DropPathProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        PostMessageA(dlg, kDropPath, 0, 0);
+    } else if (message == kDropPath) {
+        DestroyWindow(GetDlgItem(dlg, kPath));
+        return TRUE;
+    }
+    return OptionsProc(dlg, message, wParam, lParam);
+}
+
+TEST_F(QtDesktopTest, AControlDestroyedWhileItsDialogIsShownLeavesTheScreen) {
+    const HINSTANCE instance = kres::RegisterModule(kModule);
+    std::vector<std::string> edits;
+    Then([&] {
+        QDialog* dialog = Shown<QDialog>();
+        ASSERT_NE(dialog, nullptr);
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            edits.push_back((edit->isVisible() ? "" : "hidden ") + edit->text().toStdString());
+        }
+        Press(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(134), owner, DropPathProc, 0), IDCANCEL);
+    EXPECT_EQ(edits, std::vector<std::string>{"5"});
+}
+
 // A picture of two colours, as the ball pictures are, drawn at a scale
 // factor of 2 and 3 holds those colours only: no pixel is smoothed.
 TEST_F(QtDesktopTest, PicturesStayCrispAtLargerScaleFactors) {
