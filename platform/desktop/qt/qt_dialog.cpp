@@ -205,7 +205,7 @@ QWidget* KQtDialog::MakeControl(Control& control, const KControlView& view, cons
 }
 
 void KQtDialog::Typed(Control& control, const QString& text) {
-    KDialogInput in = Input(KDialogInput::Kind::kReplace, control.id);
+    KDialogInput in = Input(KDialogInput::Kind::kEdited, control.id);
     in.text = text.toStdString();
     control.echoing = true;
     KInputDialog(m_hwnd, in);

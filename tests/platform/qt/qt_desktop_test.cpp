@@ -215,12 +215,16 @@ const kres::Module kModule = {
     0x0409, nullptr, 0, nullptr, 0, kDialogs, std::size(kDialogs), nullptr, 0, nullptr, 0, nullptr};
 
 std::string g_minutesOnOk;
+int g_minutesChanges = 0;
 
 INT_PTR CALLBACK OptionsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
         SetDlgItemTextA(dlg, kPath, "/home/menu.dat");
         SetDlgItemTextA(dlg, kMinutes, "5");
         return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == kMinutes && HIWORD(wParam) == EN_CHANGE) {
+        ++g_minutesChanges;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         char buffer[64];
@@ -249,6 +253,7 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
         QLineEdit* minutes = edits[1];
         minutes->setFocus();
         minutes->selectAll();
+        g_minutesChanges = 0;
         // Digits only: the 'x' never reaches the edit box.
         for (const char* c : {"1", "x", "2"}) {
             Press(minutes, c[0], QString::fromLatin1(c));
@@ -263,6 +268,8 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
     EXPECT_TRUE(okIsDefault);
     EXPECT_EQ(minutesShown, "12");
     EXPECT_EQ(g_minutesOnOk, "12");
+    // Each key is one change of the box, however long its text.
+    EXPECT_EQ(g_minutesChanges, 2);
 }
 
 constexpr UINT kDropPath = WM_APP + 1;
