@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -95,24 +96,29 @@ constexpr auto kPlainInQuotes = [] {
     return plain;
 }();
 
-// The end of the run of plain bytes that starts at `at`. A long text is
-// mostly plain, so it is looked at eight bytes at a time while none of the
-// eight needs escaping: a byte at a time is what makes a long line slow in a
-// build that counts every comparison, as the fuzzing build does.
+// The end of the run of plain bytes that starts at `at`. It is looked at
+// eight bytes at a time: a byte at a time is what makes a long line slow in
+// a build that counts every comparison, as the fuzzing build does. Each test
+// below marks the top bit of every byte it finds; a borrow or a carry can
+// only mark a byte after one it rightly marked, so the first mark is exact.
 std::size_t PlainRunEnd(std::string_view text, std::size_t at) {
     constexpr std::uint64_t kEach = 0x0101010101010101u; // a one in every byte
     constexpr std::uint64_t kTops = kEach * 0x80;
-    // Whether any byte of w is below n (n at most 0x80), above 0x7E, or zero.
-    const auto anyBelow = [](std::uint64_t w, std::uint64_t n) {
+    // Bytes below n (n at most 0x80), bytes above 0x7E, and zero bytes.
+    const auto below = [](std::uint64_t w, std::uint64_t n) {
         return (w - kEach * n) & ~w & kTops;
     };
-    const auto anyAbove7E = [](std::uint64_t w) { return ((w + kEach) | w) & kTops; };
-    const auto anyZero = [&](std::uint64_t w) { return anyBelow(w, 1); };
+    const auto above7E = [](std::uint64_t w) { return ((w + kEach) | w) & kTops; };
+    const auto zero = [&](std::uint64_t w) { return below(w, 1); };
     for (; text.size() - at >= 8; at += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + at, sizeof w);
-        if (anyBelow(w, 0x20) | anyAbove7E(w) | anyZero(w ^ (kEach * '"')) |
-            anyZero(w ^ (kEach * '\\'))) {
+        const std::uint64_t marks =
+            below(w, 0x20) | above7E(w) | zero(w ^ (kEach * '"')) | zero(w ^ (kEach * '\\'));
+        if (marks) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            }
             break;
         }
     }
@@ -124,28 +130,37 @@ std::size_t PlainRunEnd(std::string_view text, std::size_t at) {
 
 // The writers append to one text rather than return their own: a dump or a
 // store is written a line at a time, and a text per piece of a line would
-// cost an allocation each.
+// cost an allocation each. A quoted text is measured first and then written
+// in place, so that a text of escapes costs no append per byte.
 void AppendQuoted(std::string& out, std::string_view text) {
-    out += '"';
+    std::size_t width = text.size() + 2;
+    for (std::size_t i = PlainRunEnd(text, 0); i < text.size(); i = PlainRunEnd(text, i + 1)) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        width += (c == '"' || c == '\\') ? 1 : 3;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + width);
+    char* p = out.data() + at;
+    *p++ = '"';
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t end = PlainRunEnd(text, i);
-        if (end > i) {
-            out.append(text, i, end - i);
-        }
+        std::memcpy(p, text.data() + i, end - i);
+        p += end - i;
         if (end == text.size()) {
             break;
         }
         const auto c = static_cast<unsigned char>(text[end]);
+        *p++ = '\\';
         if (c == '"' || c == '\\') {
-            const char escape[2] = {'\\', static_cast<char>(c)};
-            out.append(escape, sizeof escape);
+            *p++ = static_cast<char>(c);
         } else {
-            const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
-            out.append(escape, sizeof escape);
+            *p++ = 'x';
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 0xF];
         }
         i = end + 1;
     }
-    out += '"';
+    *p = '"';
 }
 
 // Reads a quoted text at the front of s and removes it from s.
