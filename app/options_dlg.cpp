@@ -70,8 +70,11 @@ ON_EN_KILLFOCUS(IDC_MINUTES, &COptionsDlg::OnKillFocusMinutes)
 ON_BN_CLICKED(IDC_SELECT_FILE, &COptionsDlg::OnSelectFile)
 END_MESSAGE_MAP()
 
+// A caller that gives no period sees the program's default one, and OK
+// without an edit leaves it as it is.
 COptionsDlg::COptionsDlg(CWnd* pParent)
-    : CDialog(IDD_OPTIONS, pParent), m_bMinutesChanged(FALSE), m_bPathChanged(FALSE) {}
+    : CDialog(IDD_OPTIONS, pParent), m_bMinutesChanged(FALSE), m_bPathChanged(FALSE),
+      m_nMinutes(MinutesOf(LoadText(IDS_DEFAULT_MINUTES))) {}
 
 COptionsDlg::~COptionsDlg() = default;
 

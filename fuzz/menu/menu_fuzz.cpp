@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -69,21 +69,37 @@ void CheckTree(const CDynamicMenu& menu) {
     Check(menu.m_nNextIndex == nItems - 1);
 }
 
-// One file per fuzzing process, rewritten for every input.
+// One file per fuzzing process, removed at its end.
 const std::string& InputPath() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("kestro-fuzz-menu-" + std::to_string(getpid()) + ".dat"))
-                                        .string();
+    static const std::string& path = *new std::string([] {
+        std::string name = (std::filesystem::temp_directory_path() /
+                            ("kestro-fuzz-menu-" + std::to_string(getpid()) + ".dat"))
+                               .string();
+        std::atexit([] { std::remove(InputPath().c_str()); });
+        return name;
+    }());
     return path;
 }
 
-void CheckFileReadsAlike(const std::string& bytes, const std::string& dump) {
-    const std::string& path = InputPath();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        Check(static_cast<bool>(out));
+// Puts the bytes in the file through one descriptor kept open for the run:
+// written over and then cut to length. Making and removing the file for each
+// input, or emptying it first (ext4 writes a file emptied by truncation out
+// to the disk when it is closed), costs more than the readers do.
+void WriteInputFile(const std::string& bytes) {
+    static const int fd = ::open(InputPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    Check(fd >= 0);
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        Check(n > 0);
+        done += static_cast<size_t>(n);
     }
+    Check(::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0);
+}
+
+void CheckFileReadsAlike(const std::string& bytes, const std::string& dump) {
+    WriteInputFile(bytes);
+    const std::string& path = InputPath();
     CDynamicMenu menu;
     Check(menu.LoadFromFile(path.c_str()));
     Check(CMenuDumper::Dump(menu) == dump);
@@ -94,7 +110,6 @@ void CheckFileReadsAlike(const std::string& bytes, const std::string& dump) {
     Check(CMenuDumper::Dump(checked) == dump);
     for (const CMenuChecker::Finding& finding : checker.Findings())
         Check(finding.nLine >= 1 && !finding.strKind.empty() && !finding.strMessage.empty());
-    std::remove(path.c_str());
 }
 
 } // namespace

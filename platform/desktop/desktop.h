@@ -150,14 +150,16 @@ struct KDialogView {
 };
 
 // What a person does to a dialog. The platform turns each into the messages
-// that input makes: a focus move, keystrokes (WM_CHAR) into a control, a
-// button press (focus, then BM_CLICK), or a key (WM_KEYDOWN/WM_KEYUP) to the
-// focused window.
+// that input makes: a focus move, keystrokes (WM_CHAR) into a control, an
+// edit of the whole text (one change, as a widget that edits its own text
+// reports it at each key), a button press (focus, then BM_CLICK), or a key
+// (WM_KEYDOWN/WM_KEYUP) to the focused window.
 struct KDialogInput {
     enum class Kind {
         kFocus,   // move the focus to control `id`
         kType,    // type `text` into control `id` where its caret stands
         kReplace, // replace the text of control `id` by typing `text`
+        kEdited,  // the person's editing left `text` in control `id`
         kPress,   // press button `id`
         kKey,     // press virtual key `key` (VK_RETURN, VK_ESCAPE, VK_TAB)
     };

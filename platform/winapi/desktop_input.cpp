@@ -3,6 +3,7 @@
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/desktop.h"
 #include "platform/winapi/dialog.h"
+#include "platform/winapi/internal/edit_control.h"
 #include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/internal/message_queue_state.h"
 #include "platform/winapi/user.h"
@@ -46,6 +47,13 @@ void ApplyDialogInput(HWND dialog, const KDialogInput& in) {
     case KDialogInput::Kind::kType:
         for (char c : in.text) {
             Post(control, WM_CHAR, static_cast<unsigned char>(c), 1);
+        }
+        break;
+    case KDialogInput::Kind::kEdited:
+        // One change, however long the text; a control that is no edit box
+        // takes it as its new text.
+        if (!SendMessageA(control, KEM_EDITED, 0, reinterpret_cast<LPARAM>(in.text.c_str()))) {
+            SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(in.text.c_str()));
         }
         break;
     case KDialogInput::Kind::kPress:

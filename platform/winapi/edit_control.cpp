@@ -194,6 +194,51 @@ void OnChar(HWND hwnd, unsigned char c) {
     }
 }
 
+// The whole text as the person's edit left it. What typing would refuse is
+// refused here too: a read-only box keeps its text, a digits-only box drops
+// the other characters, the case styles convert, and the limit cuts it.
+void OnEdited(HWND hwnd, const std::string& wanted) {
+    EditState& s = StateOf(hwnd);
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+    if (style & ES_READONLY) {
+        MessageBeep(0);
+        return;
+    }
+    std::string text;
+    for (std::size_t i = 0; i < wanted.size();) {
+        const std::size_t n =
+            std::min(KMbcsCharLength(reinterpret_cast<const unsigned char*>(wanted.c_str()) + i),
+                     wanted.size() - i);
+        const std::string character = wanted.substr(i, std::max<std::size_t>(n, 1));
+        i += character.size();
+        const unsigned char lead = static_cast<unsigned char>(character[0]);
+        if (character.size() == 1 && (lead < 0x20 || lead == 0x7F)) {
+            continue; // control characters are not text
+        }
+        if ((style & ES_NUMBER) && !IsDigit(character)) {
+            MessageBeep(0);
+            continue;
+        }
+        text += Convert(style, character);
+    }
+    bool bCut = false;
+    if (text.size() > s.limit) {
+        text.resize(CharStart(text, s.limit));
+        bCut = true;
+    }
+    s.pending.clear();
+    if (text != TextOf(hwnd)) {
+        s.selStart = s.selEnd = text.size();
+        s.modified = true;
+        StoreText(hwnd, text);
+        Notify(hwnd, EN_UPDATE);
+        Notify(hwnd, EN_CHANGE);
+    }
+    if (bCut && IsWindow(hwnd)) {
+        Notify(hwnd, EN_MAXTEXT);
+    }
+}
+
 void OnKey(HWND hwnd, WPARAM key) {
     EditState& s = StateOf(hwnd);
     const std::string text = TextOf(hwnd);
@@ -264,6 +309,11 @@ LRESULT KEditControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CHAR:
         OnChar(hwnd, static_cast<unsigned char>(wParam));
         return 0;
+    case KEM_EDITED: {
+        const auto* text = reinterpret_cast<LPCSTR>(lParam);
+        OnEdited(hwnd, text ? text : "");
+        return TRUE;
+    }
     case WM_KEYDOWN:
         if (wParam == VK_TAB || wParam == VK_RETURN || wParam == VK_ESCAPE) {
             KHandleDialogKey(hwnd, wParam);

@@ -3,6 +3,7 @@
 
 #include "platform/winapi/error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -210,6 +211,9 @@ LONG ReadStore(const std::string& path, std::string& bytes, KEntry& entry) {
         entry = KEntry::InTheWay;
         return ERROR_SUCCESS;
     }
+    // Sized as the file is now (it may have grown past the bound since it was
+    // looked at), so that a long store is not copied as it grows.
+    bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), KRegistryDisk::kMaxStoreBytes));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);

@@ -5,6 +5,10 @@
 #include "platform/winapi/registry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -83,22 +87,80 @@ bool IsPrintable(unsigned char c) {
     return c >= 0x20 && c <= 0x7E;
 }
 
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (IsPrintable(c)) {
-            out += ch;
-        } else {
-            out += "\\x";
-            AppendHexByte(out, c);
+// Bytes a quoted text holds as they are; every other byte is escaped.
+constexpr auto kPlainInQuotes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7E; ++c) {
+        plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
+
+// The end of the run of plain bytes that starts at `at`. It is looked at
+// eight bytes at a time: a byte at a time is what makes a long line slow in
+// a build that counts every comparison, as the fuzzing build does. Each test
+// below marks the top bit of every byte it finds; a borrow or a carry can
+// only mark a byte after one it rightly marked, so the first mark is exact.
+std::size_t PlainRunEnd(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kEach = 0x0101010101010101u; // a one in every byte
+    constexpr std::uint64_t kTops = kEach * 0x80;
+    // Bytes below n (n at most 0x80), bytes above 0x7E, and zero bytes.
+    const auto below = [](std::uint64_t w, std::uint64_t n) {
+        return (w - kEach * n) & ~w & kTops;
+    };
+    const auto above7E = [](std::uint64_t w) { return ((w + kEach) | w) & kTops; };
+    const auto zero = [&](std::uint64_t w) { return below(w, 1); };
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + at, sizeof w);
+        const std::uint64_t marks =
+            below(w, 0x20) | above7E(w) | zero(w ^ (kEach * '"')) | zero(w ^ (kEach * '\\'));
+        if (marks) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return at + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+            }
+            break;
         }
     }
-    out += '"';
-    return out;
+    while (at < text.size() && kPlainInQuotes[static_cast<unsigned char>(text[at])]) {
+        ++at;
+    }
+    return at;
+}
+
+// The writers append to one text rather than return their own: a dump or a
+// store is written a line at a time, and a text per piece of a line would
+// cost an allocation each. A quoted text is measured first and then written
+// in place, so that a text of escapes costs no append per byte.
+void AppendQuoted(std::string& out, std::string_view text) {
+    std::size_t width = text.size() + 2;
+    for (std::size_t i = PlainRunEnd(text, 0); i < text.size(); i = PlainRunEnd(text, i + 1)) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        width += (c == '"' || c == '\\') ? 1 : 3;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + width);
+    char* p = out.data() + at;
+    *p++ = '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = PlainRunEnd(text, i);
+        std::memcpy(p, text.data() + i, end - i);
+        p += end - i;
+        if (end == text.size()) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[end]);
+        *p++ = '\\';
+        if (c == '"' || c == '\\') {
+            *p++ = static_cast<char>(c);
+        } else {
+            *p++ = 'x';
+            *p++ = kHex[c >> 4];
+            *p++ = kHex[c & 0xF];
+        }
+        i = end + 1;
+    }
+    *p = '"';
 }
 
 // Reads a quoted text at the front of s and removes it from s.
@@ -109,15 +171,19 @@ std::optional<std::string> TakeQuoted(std::string_view& s) {
     std::string out;
     std::size_t i = 1;
     while (i < s.size()) {
-        const char c = s[i];
-        if (c == '"') {
+        // Bytes that stand for themselves go in as one run.
+        std::size_t end = i;
+        while (end < s.size() && s[end] != '"' && s[end] != '\\') {
+            ++end;
+        }
+        out.append(s, i, end - i);
+        i = end;
+        if (i == s.size()) {
+            break;
+        }
+        if (s[i] == '"') {
             s.remove_prefix(i + 1);
             return out;
-        }
-        if (c != '\\') {
-            out += c;
-            ++i;
-            continue;
         }
         if (i + 1 >= s.size()) {
             return std::nullopt;
@@ -179,15 +245,13 @@ std::optional<std::string> ParseBytes(std::string_view s) {
     }
 }
 
-std::string HexBytes(std::string_view data) {
-    std::string out;
+void AppendHexBytes(std::string& out, std::string_view data) {
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i) {
             out += ',';
         }
         AppendHexByte(out, static_cast<unsigned char>(data[i]));
     }
-    return out;
 }
 
 std::optional<KRegistryValue> ParseData(std::string_view s) {
@@ -262,21 +326,27 @@ std::optional<KRegistryValue> ParseValueLine(std::string_view line) {
     return v;
 }
 
-std::string DataText(const KRegistryValue& v) {
+void AppendDataText(std::string& out, const KRegistryValue& v) {
     switch (v.type) {
     case REG_SZ:
-        return "sz:" + Quoted(v.data);
+        out += "sz:";
+        AppendQuoted(out, v.data);
+        return;
     case REG_EXPAND_SZ:
-        return "expand_sz:" + Quoted(v.data);
+        out += "expand_sz:";
+        AppendQuoted(out, v.data);
+        return;
     case REG_BINARY:
-        return "hex:" + HexBytes(v.data);
+        out += "hex:";
+        AppendHexBytes(out, v.data);
+        return;
     case REG_DWORD:
         if (v.data.size() == 4) {
-            std::string out = "dword:";
+            out += "dword:";
             for (int i = 3; i >= 0; --i) {
                 AppendHexByte(out, static_cast<unsigned char>(v.data[i]));
             }
-            return out;
+            return;
         }
         break;
     default:
@@ -286,7 +356,10 @@ std::string DataText(const KRegistryValue& v) {
     for (DWORD t = v.type; t || type.empty(); t >>= 4) {
         type.insert(type.begin(), static_cast<char>(KAsciiLower(kHex[t & 0xF])));
     }
-    return "hex(" + type + "):" + HexBytes(v.data);
+    out += "hex(";
+    out += type;
+    out += "):";
+    AppendHexBytes(out, v.data);
 }
 
 // Any line that opens with "[" ends the section above it, so that the values
@@ -331,8 +404,8 @@ std::optional<KRegistryPath> ParseSectionPath(std::string_view line) {
     return path;
 }
 
-std::string SectionHeader(const KRegistryPath& path) {
-    std::string out = "[";
+void AppendSectionHeader(std::string& out, const KRegistryPath& path) {
+    out += '[';
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (i) {
             out += '\\';
@@ -348,6 +421,11 @@ std::string SectionHeader(const KRegistryPath& path) {
         }
     }
     out += ']';
+}
+
+std::string SectionHeader(const KRegistryPath& path) {
+    std::string out;
+    AppendSectionHeader(out, path);
     return out;
 }
 
@@ -474,8 +552,25 @@ KRegistryFile KRegistryFile::Parse(std::string_view bytes) {
     return file;
 }
 
+std::size_t KRegistryFile::TextBytes() const {
+    std::size_t n = (m_header.empty() ? kFreshHeader.size() : m_header.size()) + 1;
+    auto count = [&n](const std::vector<Line>& lines) {
+        for (const Line& line : lines) {
+            n += line.text.size() + 1;
+        }
+    };
+    count(m_preamble);
+    for (const Section& s : m_sections) {
+        n += s.header.size() + 1;
+        count(s.lines);
+    }
+    return n;
+}
+
 std::string KRegistryFile::Serialize() const {
-    std::string out = m_header.empty() ? std::string(kFreshHeader) : m_header;
+    std::string out;
+    out.reserve(TextBytes());
+    out += m_header.empty() ? kFreshHeader : std::string_view(m_header);
     out += '\n';
     auto write = [&out](const std::vector<Line>& lines) {
         for (const Line& line : lines) {
@@ -603,7 +698,9 @@ const KRegistryValue* KRegistryFile::FindValue(const KRegistryPath& key,
 
 KRegistryFile::Line KRegistryFile::MakeValueLine(const KRegistryValue& value) {
     Line line;
-    line.text = Quoted(value.name) + "=" + DataText(value);
+    AppendQuoted(line.text, value.name);
+    line.text += '=';
+    AppendDataText(line.text, value);
     line.value = value;
     return line;
 }
@@ -651,19 +748,33 @@ bool KRegistryFile::DeleteValue(const KRegistryPath& key, std::string_view name)
 
 std::string KRegistryFile::Dump() const {
     std::string out;
+    // Room for the text and the marks around its lines; only escapes grow it.
+    out.reserve(TextBytes() + TextBytes() / 4 + 64);
     auto dumpLines = [&out](const std::vector<Line>& lines) {
         for (const Line& line : lines) {
             if (line.value) {
-                out += "  value " + Quoted(line.value->name) + " " + DataText(*line.value) + "\n";
+                out += "  value ";
+                AppendQuoted(out, line.value->name);
+                out += ' ';
+                AppendDataText(out, *line.value);
             } else {
-                out += "  kept " + Quoted(line.text) + "\n";
+                out += "  kept ";
+                AppendQuoted(out, line.text);
             }
+            out += '\n';
         }
     };
     out += m_form == Form::Empty ? "empty\n" : m_form == Form::Store ? "store\n" : "foreign\n";
     dumpLines(m_preamble);
     for (const Section& s : m_sections) {
-        out += s.key ? "key " + SectionHeader(*s.key) + "\n" : "unread " + Quoted(s.header) + "\n";
+        if (s.key) {
+            out += "key ";
+            AppendSectionHeader(out, *s.key);
+        } else {
+            out += "unread ";
+            AppendQuoted(out, s.header);
+        }
+        out += '\n';
         dumpLines(s.lines);
     }
     return out;

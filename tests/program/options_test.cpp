@@ -1,9 +1,13 @@
 // The Options dialog as a person fills it in: what it shows, what OK writes
 // and reloads, what Cancel throws away, and the check of the period.
+#include "app/options_dlg.h"
 #include "tests/program/program_fixture.h"
 #include "tests/support/shown_control.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -84,6 +88,28 @@ TEST_F(OptionsTest, ShowsTheLabelsAndTheCurrentSettings) {
     }
     EXPECT_EQ(ControlOf(IDC_FILE_PATH)->text, m_pathA);
     EXPECT_FALSE(StoreWritten());
+}
+
+// A caller that gives no period: the dialog shows the program's default and
+// OK without an edit writes nothing. The dialog is built over bytes that are
+// not zero, as a reused stack or heap holds them, so that a period left
+// unset would show.
+TEST_F(OptionsTest, WithoutAPeriodGivenItShowsTheDefaultAndOkWritesNothing) {
+    CKestroApp app;
+    alignas(COptionsDlg) unsigned char storage[sizeof(COptionsDlg)];
+    std::memset(storage, 0xA5, sizeof storage);
+    auto* pDlg = new (storage) COptionsDlg;
+    pDlg->SetPath(m_pathA.c_str());
+    const std::string stamp = StoreStamp();
+    m_desktop.ScriptDialog({KDialogStep::Pause(1), KDialogStep::Enter()});
+    EXPECT_EQ(pDlg->DoModal(), IDOK);
+    ASSERT_EQ(m_desktop.Dialogs().size(), 1u);
+    ASSERT_NE(ControlOf(IDC_MINUTES), nullptr);
+    EXPECT_EQ(ControlOf(IDC_MINUTES)->text, "5");
+    EXPECT_FALSE(pDlg->m_bMinutesChanged);
+    EXPECT_FALSE(pDlg->m_bPathChanged);
+    EXPECT_EQ(StoreStamp(), stamp);
+    pDlg->~COptionsDlg();
 }
 
 // One row per way of filling the dialog in and leaving it.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -89,16 +90,31 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
+// The edit distance when it is at most `limit`, else limit + 1. Only a near
+// miss is ever named, and the lengths alone show that a long word is none:
+// the full distance of a line-long word would cost its length times the
+// keyword's, for every keyword.
+size_t EditDistanceWithin(std::string_view a, std::string_view b, size_t limit) {
+    const size_t nApart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    if (nApart > limit)
+        return limit + 1;
+    return std::min(EditDistance(a, b), limit + 1);
+}
+
+struct Near {
+    std::string_view word;
+    size_t nEdits;
+};
+
+// The first of `words` nearest to `word`, when one is within `limit` edits.
 template <size_t N>
-std::string_view Nearest(std::string_view word, const std::array<std::string_view, N>& words) {
-    std::string_view best = words[0];
-    size_t nBest = EditDistance(word, best);
+std::optional<Near> Nearest(std::string_view word, const std::array<std::string_view, N>& words,
+                            size_t limit) {
+    std::optional<Near> best;
     for (std::string_view candidate : words) {
-        size_t n = EditDistance(word, candidate);
-        if (n < nBest) {
-            best = candidate;
-            nBest = n;
-        }
+        size_t n = EditDistanceWithin(word, candidate, limit);
+        if (n <= limit && (!best || n < best->nEdits))
+            best = Near{candidate, n};
     }
     return best;
 }
@@ -118,12 +134,12 @@ std::string Suggestion(std::string_view line) {
     std::string upper = UpperAscii(word);
     if (upper.size() < 3)
         return {};
-    std::string_view best = Nearest(upper, kKeywords);
-    if (upper == best)
-        return "; keywords are read in upper case only: write " + std::string(best);
-    if (EditDistance(upper, best) <= 2)
-        return "; did you mean " + std::string(best) + "?";
-    return {};
+    std::optional<Near> best = Nearest(upper, kKeywords, 2);
+    if (!best)
+        return {};
+    if (best->nEdits == 0)
+        return "; keywords are read in upper case only: write " + std::string(best->word);
+    return "; did you mean " + std::string(best->word) + "?";
 }
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
@@ -474,11 +490,10 @@ void CMenuChecker::CheckFunctionWord(const CMenuNode& item) {
                       trimmed + "' with one space and nothing after the word";
         } else {
             // Only a near miss is worth a guess.
-            std::string_view nearest = Nearest(trimmed, kFunctionWords);
-            size_t nEdits = EditDistance(trimmed, nearest);
-            bool bGuess = nEdits <= 3 && nEdits * 2 < trimmed.size();
+            std::optional<Near> nearest = Nearest(trimmed, kFunctionWords, 3);
+            bool bGuess = nearest && nearest->nEdits * 2 < trimmed.size();
             message = Quoted(word) + " is no function word, so the item does nothing; " +
-                      (bGuess ? "did you mean " + std::string(nearest) + "? The words are "
+                      (bGuess ? "did you mean " + std::string(nearest->word) + "? The words are "
                               : std::string("write one of ")) +
                       std::string(kFunctionWordList);
         }

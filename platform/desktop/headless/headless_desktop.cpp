@@ -63,6 +63,9 @@ KDialogStep KDialogStep::Type(int id, std::string text) {
 KDialogStep KDialogStep::Replace(int id, std::string text) {
     return Step(KDialogInput::Kind::kReplace, id, std::move(text), 0);
 }
+KDialogStep KDialogStep::Edit(int id, std::string text) {
+    return Step(KDialogInput::Kind::kEdited, id, std::move(text), 0);
+}
 KDialogStep KDialogStep::Press(int id) {
     return Step(KDialogInput::Kind::kPress, id, "", 0);
 }

@@ -27,6 +27,9 @@ struct KDialogStep {
     static KDialogStep Focus(int id);
     static KDialogStep Type(int id, std::string text);
     static KDialogStep Replace(int id, std::string text);
+    // The box holds `text` after the person's editing, reported as one edit,
+    // as a desktop whose widget edits its own text reports each key.
+    static KDialogStep Edit(int id, std::string text);
     static KDialogStep Press(int id);
     static KDialogStep Enter();
     static KDialogStep Escape();

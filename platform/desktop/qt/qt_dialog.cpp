@@ -205,7 +205,7 @@ QWidget* KQtDialog::MakeControl(Control& control, const KControlView& view, cons
 }
 
 void KQtDialog::Typed(Control& control, const QString& text) {
-    KDialogInput in = Input(KDialogInput::Kind::kReplace, control.id);
+    KDialogInput in = Input(KDialogInput::Kind::kEdited, control.id);
     in.text = text.toStdString();
     control.echoing = true;
     KInputDialog(m_hwnd, in);
@@ -286,7 +286,17 @@ bool KQtDialog::SetFocusTo(HWND hwnd) {
 }
 
 void KQtDialog::Forget(HWND control) {
-    std::erase_if(m_controls, [&](const Control& c) { return c.hwnd == control; });
+    Control* c = Find(control);
+    if (!c) {
+        return;
+    }
+    // Deleted at once: the platform destroys windows from its own loop, never
+    // from inside a widget's handler (what a widget hears is only queued).
+    // The focus Qt moves away from the widget is no move of the person's.
+    m_applyingModel = true;
+    delete c->widget.data();
+    m_applyingModel = false;
+    std::erase_if(m_controls, [&](const Control& other) { return other.hwnd == control; });
 }
 
 bool KQtDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -31,6 +31,7 @@ public:
     // The platform's model changed. False when `hwnd` is none of this dialog's.
     bool SetText(HWND hwnd, const std::string& text);
     bool SetFocusTo(HWND hwnd);
+    // The control is destroyed: its widget leaves the dialog.
     void Forget(HWND control);
 
 protected:

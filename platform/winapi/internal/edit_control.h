@@ -5,9 +5,18 @@
 // control's width (ES_AUTOHSCROLL or not), only by EM_LIMITTEXT (32767 bytes
 // until set). The parent gets WM_COMMAND with EN_SETFOCUS, EN_KILLFOCUS,
 // EN_CHANGE (after typing and after WM_SETTEXT) and EN_MAXTEXT.
+//
+// A desktop whose own widget edits the text reports the text it left as one
+// edit (KEM_EDITED, lParam the text): one change, held to the same rules as
+// typing, so that a keystroke costs one notification whatever the length.
 #pragma once
 
 #include "platform/winapi/types.h"
+#include "platform/winapi/user.h"
+
+// The platform's own message, sent by the dialog manager only: TRUE when the
+// window is an edit control that took it.
+constexpr UINT KEM_EDITED = WM_USER + 0x0700;
 
 class KEditControl {
 public:

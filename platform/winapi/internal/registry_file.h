@@ -88,6 +88,10 @@ private:
     };
 
     static Line MakeValueLine(const KRegistryValue& value);
+    // The length of Serialize()'s text: a store, or a dump of it, is written
+    // into a text of about that size at once rather than one that keeps
+    // growing (a copy each time, and a fresh mapping for a long one).
+    std::size_t TextBytes() const;
     // The key's first section, or nullptr when it has none of its own.
     Section* FindSection(const KRegistryPath& key);
     Line* FindLine(const KRegistryPath& key, std::string_view name);

@@ -218,12 +218,16 @@ const kres::Module kModule = {
     0x0409, nullptr, 0, nullptr, 0, kDialogs, std::size(kDialogs), nullptr, 0, nullptr, 0, nullptr};
 
 std::string g_minutesOnOk;
+int g_minutesChanges = 0;
 
 INT_PTR CALLBACK OptionsProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
         SetDlgItemTextA(dlg, kPath, "/home/menu.dat");
         SetDlgItemTextA(dlg, kMinutes, "5");
         return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == kMinutes && HIWORD(wParam) == EN_CHANGE) {
+        ++g_minutesChanges;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         char buffer[64];
@@ -252,6 +256,7 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
         QLineEdit* minutes = edits[1];
         minutes->setFocus();
         minutes->selectAll();
+        g_minutesChanges = 0;
         // Digits only: the 'x' never reaches the edit box.
         for (const char* c : {"1", "x", "2"}) {
             Press(minutes, c[0], QString::fromLatin1(c));
@@ -266,6 +271,37 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
     EXPECT_TRUE(okIsDefault);
     EXPECT_EQ(minutesShown, "12");
     EXPECT_EQ(g_minutesOnOk, "12");
+    // Each key is one change of the box, however long its text.
+    EXPECT_EQ(g_minutesChanges, 2);
+}
+
+constexpr UINT kDropPath = WM_APP + 1;
+
+// Destroys the path box once the dialog runs, as a program may do to a
+// control it no longer wants.
+INT_PTR CALLBACK DropPathProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        PostMessageA(dlg, kDropPath, 0, 0);
+    } else if (message == kDropPath) {
+        DestroyWindow(GetDlgItem(dlg, kPath));
+        return TRUE;
+    }
+    return OptionsProc(dlg, message, wParam, lParam);
+}
+
+TEST_F(QtDesktopTest, AControlDestroyedWhileItsDialogIsShownLeavesTheScreen) {
+    const HINSTANCE instance = kres::RegisterModule(kModule);
+    std::vector<std::string> edits;
+    Then([&] {
+        QDialog* dialog = Shown<QDialog>();
+        ASSERT_NE(dialog, nullptr);
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            edits.push_back((edit->isVisible() ? "" : "hidden ") + edit->text().toStdString());
+        }
+        Press(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(134), owner, DropPathProc, 0), IDCANCEL);
+    EXPECT_EQ(edits, std::vector<std::string>{"5"});
 }
 
 // A picture of two colours, as the ball pictures are, drawn at a scale

@@ -95,6 +95,16 @@ TEST_F(ModalDialog, TypingFocusAndEnterEndWithTheDefaultButton) {
     EXPECT_EQ(desktop.Dialogs()[0].view.controls.size(), std::size(kOptionsControls));
 }
 
+// The whole text as a widget's editing left it: the same end as typing.
+TEST_F(ModalDialog, AnEditedTextEndsAsTypingWouldHave) {
+    desktop.ScriptDialog({KDialogStep::Edit(kMinutes, "1a2"), KDialogStep::Focus(kPath),
+                          KDialogStep::Edit(kPath, "xC:\\"), KDialogStep::Enter()});
+    EXPECT_EQ(Run(), IDOK);
+    EXPECT_EQ(session.minutesAtEnd, "12");
+    EXPECT_EQ(session.pathAtEnd, "xC:\\");
+    EXPECT_EQ(session.log, (std::vector<std::string>{"killfocus 1008", "IDOK"}));
+}
+
 TEST_F(ModalDialog, TabWalksTheTabStopsAndSelectsEditText) {
     // Initial focus: OK, the first tab stop. Tab, Tab: Cancel, then the path,
     // whose whole text is selected, so typing replaces it.

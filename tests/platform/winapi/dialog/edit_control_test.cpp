@@ -1,4 +1,5 @@
 #include "dialog_fixture.h"
+#include "platform/winapi/internal/edit_control.h"
 
 #include <string>
 #include <vector>
@@ -102,6 +103,63 @@ TEST_F(EditControl, ChangesAreNotifiedAndTheLimitHolds) {
     SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
     EXPECT_EQ(from, 0u);
     EXPECT_EQ(to, 17u);
+}
+
+// A desktop whose widget edits the text reports the whole text at each key:
+// the box takes it as one change, whatever its length, by typing's rules.
+TEST_F(EditControl, AnEditOfTheWholeTextIsOneChangeByTheRulesOfTyping) {
+    struct Case {
+        const char* name;
+        DWORD style; // added to the edit's own
+        const char* initial;
+        std::string edited;
+        std::string expected;
+        std::vector<std::string> notes;
+    };
+    const std::string longText(100000, 'k');
+    const Case cases[] = {
+        {"a long text is one change", 0, "", longText, longText, {"change"}},
+        {"a character at the end", 0, "ab", "abc", "abc", {"change"}},
+        {"emptied", 0, "abc", "", "", {"change"}},
+        {"the same text is no change", 0, "same", "same", "same", {}},
+        {"digits only",
+         ES_NUMBER,
+         "5",
+         "5a1\xC3\xA9"
+         "2",
+         "512",
+         {"change"}},
+        {"upper case", ES_UPPERCASE, "", "ab1", "AB1", {"change"}},
+        {"control characters are not text", 0, "", "a\tb\r", "ab", {"change"}},
+        {"read-only keeps its text", ES_READONLY, "keep", "lost", "keep", {}},
+        {"the limit cuts it, never inside a character",
+         0,
+         "",
+         "ab\xC3\xA9",
+         "ab",
+         {"change", "maxtext"}},
+    };
+    const LONG base = GetWindowLongA(edit, GWL_STYLE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowLongA(edit, GWL_STYLE, base | static_cast<LONG>(c.style));
+        SendMessageA(edit, EM_LIMITTEXT, std::string(c.name).starts_with("the limit") ? 3 : 0, 0);
+        SetWindowTextA(edit, c.initial);
+        notes.clear();
+        EXPECT_TRUE(SendMessageA(edit, KEM_EDITED, 0, reinterpret_cast<LPARAM>(c.edited.c_str())));
+        std::string text(static_cast<std::size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
+        text.resize(static_cast<std::size_t>(
+            GetWindowTextA(edit, text.data(), static_cast<int>(text.size()))));
+        EXPECT_TRUE(text == c.expected) << text.substr(0, 40);
+        EXPECT_EQ(notes, c.notes);
+    }
+    // Typing goes on from the end of the edited text, and the edit is the person's.
+    SetWindowLongA(edit, GWL_STYLE, base);
+    SendMessageA(edit, EM_LIMITTEXT, 0, 0);
+    SendMessageA(edit, KEM_EDITED, 0, reinterpret_cast<LPARAM>("ab"));
+    TypeBytes("c");
+    EXPECT_EQ(ItemText(dialog, kPath), "abc");
+    EXPECT_TRUE(SendMessageA(edit, EM_GETMODIFY, 0, 0));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -127,6 +128,40 @@ TEST(RegistryFile, EveryByteOfNamesAndDataRoundTripsAsPrintableText) {
     ASSERT_NE(again.FindValue(key, "bin"), nullptr);
     EXPECT_EQ(again.FindValue(key, "bin")->data, all);
     EXPECT_EQ(again.Dump(), file.Dump());
+}
+
+// The writer looks at a text eight bytes at a time: every byte, at every
+// place within those eight and across their edge, is written as it would be
+// one at a time.
+TEST(RegistryFile, EveryByteIsQuotedAloneAtEveryPlaceOfALongText) {
+    const auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (c >= 0x20 && c <= 0x7E) {
+                out += ch;
+            } else {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            }
+        }
+        return out + "\"";
+    };
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t at = 0; at < 18; ++at) {
+            std::string text(24, 'a');
+            text[at] = static_cast<char>(b);
+            KRegistryFile file = KRegistryFile::Parse("");
+            file.SetValue({"K"}, Sz("v", text));
+            const std::string written = file.Serialize();
+            ASSERT_TRUE(written.ends_with("\"v\"=sz:" + quoted(text) + "\n"))
+                << "byte " << b << " at " << at << ": " << written;
+        }
+    }
 }
 
 TEST(RegistryFile, NamesThatLookLikeSyntaxStayData) {
