@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -35,7 +36,10 @@ struct KMenuItem {
 };
 
 struct KMenu {
-    std::vector<KMenuItem> items;
+    // A popup is filled by inserting at its top, above its fixed entries: a
+    // deque makes an insert or a removal cost the distance to the nearer end,
+    // not to the far one, and keeps every position one step away.
+    std::deque<KMenuItem> items;
 };
 
 struct KMenus {
