@@ -155,6 +155,37 @@ TEST_F(QtDesktopTest, APopupIsAMenuOfItsEntriesAndAnswersTheChosenId) {
     DeleteObject(ball);
 }
 
+// A popup of thousands of entries, each with its picture, answers as a small
+// one does, and its widgets are gone once the platform has waited again.
+TEST_F(QtDesktopTest, APopupOfThousandsOfEntriesAnswersAndGoesWhenClosed) {
+    constexpr UINT kEntries = 5000;
+    const HBITMAP ball =
+        kgdi::CreateBitmap(KImage{2, 2, std::vector<std::uint32_t>(4, 0xFFFF0000)});
+    HMENU popup = CreatePopupMenu();
+    for (UINT i = 0; i < kEntries; ++i) {
+        InsertMenuA(popup, 0, MF_BYPOSITION | MF_STRING, kHello + kEntries - 1 - i, "Item");
+        SetMenuItemBitmaps(popup, 0, MF_BYPOSITION, ball, ball);
+    }
+    qsizetype shown = 0;
+    Then([&] {
+        QMenu* menu = Shown<QMenu>();
+        ASSERT_NE(menu, nullptr);
+        shown = menu->actions().size();
+        PressInMenu(Qt::Key_Up);
+        PressInMenu(Qt::Key_Return);
+    });
+    const BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+    EXPECT_EQ(static_cast<UINT>(chosen), kHello + kEntries - 1);
+    EXPECT_EQ(shown, static_cast<qsizetype>(kEntries));
+    loop.Wait(loop.Now());
+    QCoreApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr);
+    }
+    DestroyMenu(popup);
+    DeleteObject(ball);
+}
+
 TEST_F(QtDesktopTest, AMessageBoxShowsItsStyleAndAnswersTheButtonPressed) {
     struct Row {
         UINT style;
