@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <deque>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -19,6 +23,10 @@ namespace {
 constexpr unsigned kMenuKind = 2;
 // Deeper submenus are shown empty; no one can use a popup nested this far.
 constexpr int kSnapshotDepth = 256;
+
+// Destroying at least this many entries at once gives the freed memory back
+// to the system: the heap keeps it otherwise, scattered among what lives on.
+constexpr std::size_t kReleaseAfterEntries = 4096;
 
 constexpr UINT kStateFlags =
     MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT | MF_MENUBREAK | MF_MENUBARBREAK;
@@ -35,7 +43,10 @@ struct KMenuItem {
 };
 
 struct KMenu {
-    std::vector<KMenuItem> items;
+    // A popup is filled by inserting at its top, above its fixed entries: a
+    // deque makes an insert or a removal cost the distance to the nearer end,
+    // not to the far one, and keeps every position one step away.
+    std::deque<KMenuItem> items;
 };
 
 struct KMenus {
@@ -151,8 +162,15 @@ std::optional<KMenuItem> MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR te
     return item;
 }
 
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
+}
+
 void DestroyMenuTree(HMENU h) {
     std::vector<HMENU> stack{h};
+    std::size_t entries = 0;
     while (!stack.empty()) {
         const HMENU cur = stack.back();
         stack.pop_back();
@@ -160,11 +178,15 @@ void DestroyMenuTree(HMENU h) {
         if (!m) {
             continue; // already gone, or shared with a menu destroyed before
         }
+        entries += m->items.size();
         for (const KMenuItem& it : m->items) {
             if (it.flags & MF_POPUP) {
                 stack.push_back(it.sub);
             }
         }
+    }
+    if (entries >= kReleaseAfterEntries) {
+        ReleaseFreedMemory();
     }
 }
 

@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -29,6 +32,25 @@ int ScreenDpi(bool vertical) {
     }
     return static_cast<int>(
         std::lround(vertical ? screen->logicalDotsPerInchY() : screen->logicalDotsPerInchX()));
+}
+
+// A popup of at least this many entries gives the memory of its widgets back
+// to the system once they are gone; the heap would keep it otherwise,
+// scattered among what lives on.
+constexpr std::size_t kReleaseAfterEntries = 4096;
+
+std::size_t EntryCount(const std::vector<KMenuEntryView>& entries) {
+    std::size_t count = entries.size();
+    for (const KMenuEntryView& entry : entries) {
+        count += EntryCount(entry.children);
+    }
+    return count;
+}
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -260,6 +282,15 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
         QMetaObject::invokeMethod(
             this, [this, token] { Answer(token, KModalAnswer{}); }, Qt::QueuedConnection);
     });
+    if (EntryCount(request.entries) >= kReleaseAfterEntries) {
+        // Not tied to this desktop, which lets go of the menu's signals when
+        // it answers; its private parts go after the signal, so the release
+        // waits for them.
+        connect(menu, &QObject::destroyed, [] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &ReleaseFreedMemory,
+                                      Qt::QueuedConnection);
+        });
+    }
     menu->popup(QPoint(request.at.x, request.at.y));
     KQtReportPopup(request.entries);
 }

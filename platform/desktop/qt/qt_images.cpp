@@ -6,7 +6,10 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include "platform/winapi/no_destructor.h"
+
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -24,6 +27,58 @@ QStyle::StandardPixmap SystemIconPixmap(WORD id) {
         return QStyle::SP_DesktopIcon;
     }
 }
+
+// The small pictures are drawn pixel for pixel: at a scale factor of 2 or
+// more they are blown up whole, never smoothed into a blur.
+QIcon MakeBitmapIcon(const KImage& image) {
+    const QImage pixels = KQtImage(image);
+    if (pixels.isNull()) {
+        return QIcon();
+    }
+    QIcon icon(QPixmap::fromImage(pixels));
+    for (int factor : {2, 3, 4}) {
+        icon.addPixmap(QPixmap::fromImage(
+            pixels.scaled(pixels.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    }
+    return icon;
+}
+
+// One icon for each bitmap, made when it is first shown and shared by every
+// entry of every popup that shows it: a bitmap's pixels never change, and a
+// handle never names another bitmap once its own is deleted. Sharing keeps
+// the pixmaps, and what Qt caches of them as drawn, to one set per picture.
+// An icon outlives its bitmap only until the next bitmap is first shown; all
+// go with the application, while Qt can still release them.
+class KBitmapIcons {
+public:
+    QIcon Get(HBITMAP bitmap, const KImage& image) {
+        if (auto at = m_icons.find(bitmap.Value()); at != m_icons.end()) {
+            return at->second;
+        }
+        std::erase_if(m_icons, [](const auto& entry) {
+            return kgdi::BitmapImage(HBITMAP::FromValue(entry.first)) == nullptr;
+        });
+        if (!m_releaseRegistered) {
+            qAddPostRoutine(&KBitmapIcons::Release);
+            m_releaseRegistered = true;
+        }
+        return m_icons.emplace(bitmap.Value(), MakeBitmapIcon(image)).first->second;
+    }
+
+    static KBitmapIcons& Instance() {
+        static KNoDestructor<KBitmapIcons> icons;
+        return *icons;
+    }
+
+private:
+    static void Release() {
+        Instance().m_icons.clear();
+        Instance().m_releaseRegistered = false;
+    }
+
+    std::unordered_map<std::uint32_t, QIcon> m_icons;
+    bool m_releaseRegistered = false;
+};
 
 } // namespace
 
@@ -46,18 +101,7 @@ QIcon KQtBitmapIcon(HBITMAP bitmap) {
     if (!image) {
         return QIcon();
     }
-    const QImage pixels = KQtImage(*image);
-    if (pixels.isNull()) {
-        return QIcon();
-    }
-    // The small pictures are drawn pixel for pixel: at a scale factor of 2 or
-    // more they are blown up whole, never smoothed into a blur.
-    QIcon icon(QPixmap::fromImage(pixels));
-    for (int factor : {2, 3, 4}) {
-        icon.addPixmap(QPixmap::fromImage(
-            pixels.scaled(pixels.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
-    }
-    return icon;
+    return KBitmapIcons::Instance().Get(bitmap, *image);
 }
 
 QIcon KQtIcon(HICON icon) {

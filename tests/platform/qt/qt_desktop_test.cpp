@@ -4,6 +4,7 @@
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
 #include "platform/desktop/qt/qt_images.h"
+#include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -151,6 +153,37 @@ TEST_F(QtDesktopTest, APopupIsAMenuOfItsEntriesAndAnswersTheChosenId) {
         EXPECT_TRUE(bold);
         EXPECT_TRUE(pictured);
         EXPECT_FALSE(offEnabled);
+    }
+    DestroyMenu(popup);
+    DeleteObject(ball);
+}
+
+// A popup of thousands of entries, each with its picture, answers as a small
+// one does, and its widgets are gone once the platform has waited again.
+TEST_F(QtDesktopTest, APopupOfThousandsOfEntriesAnswersAndGoesWhenClosed) {
+    constexpr UINT kEntries = 5000;
+    const HBITMAP ball =
+        kgdi::CreateBitmap(KImage{2, 2, std::vector<std::uint32_t>(4, 0xFFFF0000)});
+    HMENU popup = CreatePopupMenu();
+    for (UINT i = 0; i < kEntries; ++i) {
+        InsertMenuA(popup, 0, MF_BYPOSITION | MF_STRING, kHello + kEntries - 1 - i, "Item");
+        SetMenuItemBitmaps(popup, 0, MF_BYPOSITION, ball, ball);
+    }
+    qsizetype shown = 0;
+    Then([&] {
+        QMenu* menu = Shown<QMenu>();
+        ASSERT_NE(menu, nullptr);
+        shown = menu->actions().size();
+        PressInMenu(Qt::Key_Up);
+        PressInMenu(Qt::Key_Return);
+    });
+    const BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+    EXPECT_EQ(static_cast<UINT>(chosen), kHello + kEntries - 1);
+    EXPECT_EQ(shown, static_cast<qsizetype>(kEntries));
+    loop.Wait(loop.Now());
+    QCoreApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr);
     }
     DestroyMenu(popup);
     DeleteObject(ball);
@@ -346,6 +379,49 @@ TEST_F(QtDesktopTest, TheClockHooksSignalHandlerLeavesErrnoAsItWas) {
     errno = EDOM;
     ::raise(SIGUSR1);
     EXPECT_EQ(errno, EDOM);
+}
+
+// A bitmap becomes one icon, shared by every entry of every popup that shows
+// it: made afresh for each entry, the pictures of a large menu weighed far
+// more than its entries, and each popup left its own behind in Qt's cache.
+TEST_F(QtDesktopTest, EveryEntryShowingABitmapSharesOneIcon) {
+    const HBITMAP ball =
+        kgdi::CreateBitmap(KImage{2, 2, std::vector<std::uint32_t>(4, 0xFF00FF00)});
+    ASSERT_TRUE(ball);
+    std::vector<KMenuEntryView> entries(3);
+    for (KMenuEntryView& entry : entries) {
+        entry.text = "Green";
+        entry.bmpUnchecked = ball;
+        entry.bmpChecked = ball;
+    }
+    std::vector<qint64> keys;
+    for (int popup = 0; popup < 2; ++popup) {
+        QMenu menu;
+        KQtFillMenu(menu, entries);
+        for (const QAction* action : menu.actions()) {
+            ASSERT_FALSE(action->icon().isNull());
+            keys.push_back(action->icon().cacheKey());
+        }
+    }
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), keys.front()), 6);
+    DeleteObject(ball);
+}
+
+// A bitmap made after another was deleted shows its own picture, never the
+// icon kept for the one before.
+TEST_F(QtDesktopTest, ABitmapMadeAfterADeletedOneShowsItsOwnPicture) {
+    const std::uint32_t colours[] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00};
+    for (const std::uint32_t colour : colours) {
+        const HBITMAP bitmap =
+            kgdi::CreateBitmap(KImage{2, 2, std::vector<std::uint32_t>(4, colour)});
+        ASSERT_TRUE(bitmap);
+        const QImage drawn = KQtBitmapIcon(bitmap).pixmap(QSize(2, 2), 1.0).toImage();
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_EQ(drawn.pixel(0, 0), colour) << std::hex << colour;
+        DeleteObject(bitmap);
+        EXPECT_TRUE(KQtBitmapIcon(bitmap).isNull());
+    }
 }
 
 TEST(QtNameFilterTest, TheBarFormsPatternsBecomeQtsFilterStrings) {

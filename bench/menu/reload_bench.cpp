@@ -1,0 +1,153 @@
+// A reload of the main window's copy of the tray menu, as the program's
+// timer does it (read the file, put a filled copy into the menu bar in place
+// of the last one), against reading the same file at all, on the headless
+// desktop. And filling the tray popup from trees of 10 to 100,000 items: its
+// cost per item must not grow with the number of items before it.
+#include "menu/dynamic_menu.h"
+#include "platform/classlib.h"
+#include "platform/desktop/headless/headless_desktop.h"
+#include "res/resource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+CWinApp theApp;
+
+namespace {
+
+// A file of nLines short lines, each an ITEM line: every item takes the next
+// line as its attribute line, so the file holds nLines / 2 items.
+class ShortLinesFile {
+public:
+    explicit ShortLinesFile(int nLines) {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("kestro-bench-reload-" + std::to_string(getpid()) + "-" +
+                   std::to_string(nLines) + ".dat"))
+                     .string();
+        std::string text;
+        for (int i = 0; i < nLines; ++i)
+            text += "ITEM Item " + std::to_string(i) + "\n";
+        std::ofstream(m_path, std::ios::binary)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
+        m_nBytes = text.size();
+    }
+    ~ShortLinesFile() { std::remove(m_path.c_str()); }
+    ShortLinesFile(const ShortLinesFile&) = delete;
+    ShortLinesFile& operator=(const ShortLinesFile&) = delete;
+
+    const char* Path() const { return m_path.c_str(); }
+    size_t Bytes() const { return m_nBytes; }
+
+private:
+    std::string m_path;
+    size_t m_nBytes = 0;
+};
+
+ShortLinesFile& Lines(benchmark::State& state) {
+    static ShortLinesFile file(static_cast<int>(state.range(0)));
+    return file;
+}
+
+// The hidden frame with the tray menu as its bar, as the program has it.
+class Program {
+public:
+    Program() {
+        m_desktop.Install();
+        m_pFrame = new CFrameWnd;
+        m_pFrame->LoadFrame(IDR_TRAY_MENU);
+        theApp.m_pMainWnd = m_pFrame;
+    }
+    ~Program() {
+        theApp.m_pMainWnd = nullptr;
+        m_pFrame->DestroyWindow(); // deletes the frame object
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+private:
+    KHeadlessDesktop m_desktop;
+    CFrameWnd* m_pFrame = nullptr;
+};
+
+// Reading the file and finding each LF, as the reader's own baseline does.
+void BM_ReadShortLinesBaseline(benchmark::State& state) {
+    const ShortLinesFile& file = Lines(state);
+    std::vector<char> block(CMenuLineReader::DEFAULT_BLOCK_SIZE);
+    for (auto _ : state) {
+        int fd = open(file.Path(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("cannot open the generated file");
+            break;
+        }
+        int64_t nLines = 0;
+        ssize_t nRead;
+        while ((nRead = read(fd, block.data(), block.size())) > 0) {
+            const char* p = block.data();
+            const char* pEnd = p + nRead;
+            while (const void* pLf = std::memchr(p, '\n', static_cast<size_t>(pEnd - p))) {
+                ++nLines;
+                p = static_cast<const char*>(pLf) + 1;
+            }
+        }
+        close(fd);
+        benchmark::DoNotOptimize(nLines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));
+}
+
+// The timer's reload: each one replaces the tree and the copy in the bar.
+void BM_Reload(benchmark::State& state) {
+    const ShortLinesFile& file = Lines(state);
+    Program program;
+    CDynamicMenu menu;
+    for (auto _ : state) {
+        menu.LoadFromFile(file.Path());
+        benchmark::DoNotOptimize(menu.AddToMainMenu(0));
+    }
+    state.counters["items"] = menu.m_nNextIndex + 1;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));
+}
+
+// A right click's share of the platform: the tray menu loaded, the tree put
+// on top of it, and all of it destroyed again.
+void BM_FillPopup(benchmark::State& state) {
+    Program program;
+    CDynamicMenu menu;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        auto* pNode = new CMenuNode;
+        pNode->SetName("Item " + std::to_string(i));
+        pNode->m_nIndex = static_cast<int32_t>(i);
+        menu.m_Root.m_Children.push_back(pNode);
+    }
+    for (auto _ : state) {
+        CMenu loaded;
+        loaded.LoadMenu(IDR_TRAY_MENU);
+        CMenu* pPopup = loaded.GetSubMenu(0);
+        menu.FillPopup(pPopup);
+        loaded.DestroyMenu();
+        CMenu::DeleteTempMap();
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadShortLinesBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reload)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillPopup)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+BENCHMARK_MAIN();
