@@ -26,6 +26,10 @@ constexpr int kSnapshotDepth = 256;
 
 // Destroying at least this many entries at once gives the freed memory back
 // to the system: the heap keeps it otherwise, scattered among what lives on.
+// It goes back once the thread waits for a message, not at once: a menu is
+// often destroyed to be built again (the reload of the tray menu's copy), and
+// giving back memory that is taken again right after costs more than the
+// building itself.
 constexpr std::size_t kReleaseAfterEntries = 4096;
 
 constexpr UINT kStateFlags =
@@ -52,6 +56,7 @@ struct KMenu {
 struct KMenus {
     KHandleTable<HMENU, KMenu> table{kMenuKind};
     bool tracking = false;
+    bool releasePending = false;
 };
 
 KMenus& Menus() {
@@ -137,19 +142,20 @@ bool Reaches(HMENU root, HMENU target) {
     return false;
 }
 
-std::optional<KMenuItem> MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR text) {
-    KMenuItem item;
+// Fills `item` for an insert into `into`; false, with the last error set,
+// when the entry cannot be made.
+bool MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR text, KMenuItem& item) {
     item.flags = flags & (kStateFlags | kTypeFlags);
     if (flags & MF_POPUP) {
         item.sub = HMENU::FromValue(static_cast<std::uint32_t>(id));
         if (!Menus().table.Get(item.sub) || static_cast<UINT_PTR>(item.sub) != id) {
             SetLastError(ERROR_INVALID_MENU_HANDLE);
-            return std::nullopt;
+            return false;
         }
         if (Reaches(item.sub, into)) {
             // A menu inside itself would never end.
             SetLastError(ERROR_INVALID_PARAMETER);
-            return std::nullopt;
+            return false;
         }
     } else {
         item.id = id;
@@ -159,7 +165,7 @@ std::optional<KMenuItem> MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR te
     } else if (!(flags & MF_SEPARATOR) && text) {
         item.text = text;
     }
-    return item;
+    return true;
 }
 
 void ReleaseFreedMemory() {
@@ -186,7 +192,7 @@ void DestroyMenuTree(HMENU h) {
         }
     }
     if (entries >= kReleaseAfterEntries) {
-        ReleaseFreedMemory();
+        Menus().releasePending = true;
     }
 }
 
@@ -264,6 +270,14 @@ void KDestroyWindowMenu(HMENU menu) {
     DestroyMenuTree(menu);
 }
 
+void KReleaseDestroyedMenuMemory() {
+    KMenus& menus = Menus();
+    if (menus.releasePending) {
+        menus.releasePending = false;
+        ReleaseFreedMemory();
+    }
+}
+
 std::size_t KLiveMenuCount() {
     return Menus().table.Count();
 }
@@ -313,11 +327,11 @@ BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, 
         intoHandle = ref.handle;
         at = ref.index;
     }
-    std::optional<KMenuItem> item = MakeItem(intoHandle, uFlags, uIDNewItem, lpNewItem);
-    if (!item) {
+    KMenuItem item;
+    if (!MakeItem(intoHandle, uFlags, uIDNewItem, lpNewItem, item)) {
         return FALSE;
     }
-    into->items.insert(into->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(*item));
+    into->items.insert(into->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     return TRUE;
 }
 
