@@ -36,15 +36,17 @@ constexpr UINT kStateFlags =
     MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT | MF_MENUBREAK | MF_MENUBARBREAK;
 constexpr UINT kTypeFlags = MF_SEPARATOR | MF_POPUP | MF_BITMAP | MF_OWNERDRAW;
 
+// The four-byte fields go in pairs, so that an entry fills one cache line.
 struct KMenuItem {
     UINT flags = 0;
-    UINT_PTR id = 0;
     HMENU sub;
+    UINT_PTR id = 0;
     std::string text;
     HBITMAP bmpUnchecked;
     HBITMAP bmpChecked;
     ULONG_PTR data = 0; // the picture of an MF_BITMAP entry, or owner-draw data
 };
+static_assert(sizeof(KMenuItem) <= 64);
 
 struct KMenu {
     // A popup is filled by inserting at its top, above its fixed entries: a
@@ -429,8 +431,9 @@ BOOL SetMenuItemBitmaps(HMENU hMenu, UINT uPosition, UINT uFlags, HBITMAP hBitma
     if (!ref.menu) {
         return FALSE;
     }
-    ref.item()->bmpUnchecked = hBitmapUnchecked;
-    ref.item()->bmpChecked = hBitmapChecked;
+    KMenuItem& it = *ref.item();
+    it.bmpUnchecked = hBitmapUnchecked;
+    it.bmpChecked = hBitmapChecked;
     return TRUE;
 }
 
