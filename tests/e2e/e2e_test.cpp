@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -151,12 +152,21 @@ TEST_F(EndToEndTest, ASecondCopyEndsWithZeroAndTheTrayHoldsOneIcon) {
     const std::string storeBefore = m_session.StoreText();
     const std::size_t seen = m_session.Report().size();
 
-    const ShellResult second =
-        m_session.SessionShell(std::string("'") + KESTRO_EXE + "' 2>&1; echo \"status $?\"");
+    // Bounded, for a copy that would stay; the tray is watched meanwhile.
+    auto running = std::async(std::launch::async, [&] {
+        return m_session.SessionShell(std::string("timeout -s KILL 20 '") + KESTRO_EXE +
+                                      "' 2>&1; echo \"status $?\"");
+    });
+    bool twoIcons = false;
+    while (running.wait_for(50ms) != std::future_status::ready) {
+        twoIcons = twoIcons || IconsDocked() > 1;
+    }
+    const ShellResult second = running.get();
 
     EXPECT_EQ(second.out, "kestro: Kestro is already running (process " +
                               std::to_string(m_session.ProgramId()) + ")\nstatus 0\n");
-    // A second icon would dock within this time; none comes.
+    // A second icon would have docked while it ran, or within this time.
+    EXPECT_FALSE(twoIcons);
     EXPECT_FALSE(WaitUntil([] { return IconsDocked() > 1; }, 2s));
     EXPECT_EQ(IconsDocked(), 1);
     EXPECT_FALSE(m_session.WaitForReport("icon", seen, 0ms)) << "the second copy showed an icon";
