@@ -15,6 +15,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -124,6 +126,52 @@ TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
     // a bus it had the message-bus library start would).
     EXPECT_EQ(m_session.StartedByTheProgram(), std::vector<std::string>());
     EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
+}
+
+// The program's icons docked in the host now.
+int IconsDocked() {
+    int icons = 0;
+    std::istringstream ids(Shell("xdotool search --onlyvisible --classname kestro").out);
+    for (std::string id; ids >> id;) {
+        const std::string shape = Shell("xdotool getwindowgeometry --shell " + id).out;
+        const auto width = shape.find("WIDTH=");
+        const auto height = shape.find("HEIGHT=");
+        if (width != std::string::npos && height != std::string::npos &&
+            std::atoi(shape.c_str() + width + 6) <= 32 &&
+            std::atoi(shape.c_str() + height + 7) <= 32) {
+            ++icons;
+        }
+    }
+    return icons;
+}
+
+// Started again in the same session, Kestro says which copy runs and ends
+// with 0; the tray keeps one icon, the store is as it was, and the running
+// copy goes on answering.
+TEST_F(EndToEndTest, ASecondCopyEndsWithZeroAndTheTrayHoldsOneIcon) {
+    const std::string storeBefore = m_session.StoreText();
+    const std::size_t seen = m_session.Report().size();
+
+    // Bounded, for a copy that would stay; the tray is watched meanwhile.
+    auto running = std::async(std::launch::async, [&] {
+        return m_session.SessionShell(std::string("timeout -s KILL 20 '") + KESTRO_EXE +
+                                      "' 2>&1; echo \"status $?\"");
+    });
+    bool twoIcons = false;
+    while (running.wait_for(50ms) != std::future_status::ready) {
+        twoIcons = twoIcons || IconsDocked() > 1;
+    }
+    const ShellResult second = running.get();
+
+    EXPECT_EQ(second.out, "kestro: Kestro is already running (process " +
+                              std::to_string(m_session.ProgramId()) + ")\nstatus 0\n");
+    // A second icon would have docked while it ran, or within this time.
+    EXPECT_FALSE(twoIcons);
+    EXPECT_FALSE(WaitUntil([] { return IconsDocked() > 1; }, 2s));
+    EXPECT_EQ(IconsDocked(), 1);
+    EXPECT_FALSE(m_session.WaitForReport("icon", seen, 0ms)) << "the second copy showed an icon";
+    EXPECT_EQ(m_session.StoreText(), storeBefore);
+    EXPECT_EQ(RightClick().substr(0, 6), "popup\t");
 }
 
 // The program this test started: its child running the executable.
