@@ -1,13 +1,20 @@
 #include "app/reload_report.h"
 
+#include <functional>
 #include <string>
 
 namespace {
 
-// 64-bit FNV-1a: cheap next to reading the line, and no collision between
-// two versions of one hand-edited file is worth guarding against.
+// The digest lives only as long as the process, so the library's own hash of
+// a line serves (fast, and no collision between two versions of one
+// hand-edited file is worth guarding against); the lines' hashes are chained
+// FNV fashion, so that their order counts.
 constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ull;
 constexpr std::uint64_t kPrime = 0x100000001b3ull;
+
+std::uint64_t Chain(std::uint64_t nDigest, std::uint64_t nValue) {
+    return (nDigest ^ nValue) * kPrime;
+}
 
 // At most nMaxBytes bytes of text, never ending inside a UTF-8 sequence.
 std::string WholeCharacters(std::string_view text, std::size_t nMaxBytes) {
@@ -28,27 +35,14 @@ std::string MoreText(std::size_t nMore) {
 } // namespace
 
 bool CReloadReport::Read(const char* pszPath, CDynamicMenu& menu) {
-    m_nDigest = kOffsetBasis;
-    const std::string_view path = pszPath ? pszPath : "";
-    Feed(path.data(), path.size());
-    Feed("", 1);
+    m_nDigest = Chain(kOffsetBasis, std::hash<std::string_view>{}(pszPath ? pszPath : ""));
     return Check(pszPath, menu);
 }
 
 void CReloadReport::OnLine(int nLine, std::string_view line, bool bCut) {
-    const std::uint64_t nSize = line.size();
-    const unsigned char cut = bCut ? 1 : 0;
-    Feed(&nSize, sizeof nSize);
-    Feed(&cut, 1);
-    Feed(line.data(), line.size());
+    m_nDigest = Chain(m_nDigest, std::hash<std::string_view>{}(line));
+    m_nDigest = Chain(m_nDigest, (static_cast<std::uint64_t>(line.size()) << 1) | (bCut ? 1 : 0));
     CMenuChecker::OnLine(nLine, line, bCut);
-}
-
-void CReloadReport::Feed(const void* pBytes, std::size_t nBytes) {
-    const auto* p = static_cast<const unsigned char*>(pBytes);
-    for (std::size_t i = 0; i < nBytes; ++i) {
-        m_nDigest = (m_nDigest ^ p[i]) * kPrime;
-    }
 }
 
 std::string CReloadReport::BalloonTitle(std::string_view path) const {

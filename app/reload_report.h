@@ -37,7 +37,5 @@ public:
     void OnLine(int nLine, std::string_view line, bool bCut) override;
 
 private:
-    void Feed(const void* pBytes, std::size_t nBytes);
-
     std::uint64_t m_nDigest = 0;
 };
