@@ -15,23 +15,24 @@ void LoadBallBitmap(CBitmap& bitmap, int nBitmapId) {
     }
 }
 
-// Only the first byte of the name counts; a byte above 127 (the start of a
-// multibyte character) sorts after "Z" and so gets no picture.
+// Only the first byte of the name counts, in ASCII upper case; a byte above
+// 127 (the start of a multibyte character) sorts after "Z" and so gets no
+// picture.
 int BallForName(const std::string& strName) {
-    CString strFirst = strName.empty() ? CString() : CString(strName[0]);
-    strFirst.MakeUpper();
-    const auto* pFirst = reinterpret_cast<const unsigned char*>(static_cast<LPCTSTR>(strFirst));
-    const auto* pA = reinterpret_cast<const unsigned char*>("A");
-    const auto* pI = reinterpret_cast<const unsigned char*>("I");
-    const auto* pQ = reinterpret_cast<const unsigned char*>("Q");
-    const auto* pZ = reinterpret_cast<const unsigned char*>("Z");
-    if (_mbscmp(pFirst, pA) >= 0 && _mbscmp(pFirst, pI) < 0) {
+    if (strName.empty()) {
+        return 0;
+    }
+    unsigned char first = static_cast<unsigned char>(strName[0]);
+    if (first >= 'a' && first <= 'z') {
+        first = static_cast<unsigned char>(first - 'a' + 'A');
+    }
+    if (first >= 'A' && first < 'I') {
         return IDB_GREEN_BALL;
     }
-    if (_mbscmp(pFirst, pI) >= 0 && _mbscmp(pFirst, pQ) < 0) {
+    if (first >= 'I' && first < 'Q') {
         return IDB_YELLOW_BALL;
     }
-    if (_mbscmp(pFirst, pQ) >= 0 && _mbscmp(pFirst, pZ) <= 0) {
+    if (first >= 'Q' && first <= 'Z') {
         return IDB_RED_BALL;
     }
     return 0;
@@ -75,7 +76,7 @@ void CDynamicMenu::FillPopup(CMenu* pMenu, CMenuBranch* pBranch) {
         if (!pNode) {
             continue;
         }
-        const std::string strName = pNode->GetName();
+        const std::string& strName = pNode->m_strName;
         if (pNode->m_nKind == NODE_SEPARATOR) {
             pMenu->InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR, 0, NULL);
         } else if (pNode->m_nKind == NODE_BRANCH) {
@@ -98,13 +99,13 @@ void CDynamicMenu::FillPopup(CMenu* pMenu, CMenuBranch* pBranch) {
                 static_cast<UINT>(ID_DYNAMIC_FIRST) + static_cast<UINT>(pNode->m_nIndex);
             // A refused entry must not pass its picture on to the entry that
             // is at position 0 instead.
-            if (!pMenu->InsertMenu(0, MF_BYPOSITION | MF_STRING, nID, strName.c_str())) {
+            if (!pMenu->InsertMenu(0, MF_BYPOSITION | MF_STRING | MF_ENABLED, nID,
+                                   strName.c_str())) {
                 continue;
             }
             if (const int nBall = BallForName(strName)) {
                 SetItemBitmap(pMenu, nBall);
             }
-            pMenu->EnableMenuItem(0, MF_BYPOSITION | MF_ENABLED);
         }
     }
 }
@@ -160,6 +161,10 @@ bool CDynamicMenu::AddToMainMenu(int nPos) {
         return false; // loadedMenu destroys the menu
     }
 
+    // The earlier copy goes first, so that nPos counts the bar without it,
+    // and before the new one is built, which then takes the memory the old
+    // one leaves rather than the heap holding both.
+    RemoveMainMenuCopy(*pMenuBar, m_hMainMenuCopy);
     FillPopup(pPopup);
     // The copy does without "&Exit", the popup's last entry.
     const int nLast = static_cast<int>(pPopup->GetMenuItemCount()) - 1;
@@ -170,8 +175,6 @@ bool CDynamicMenu::AddToMainMenu(int nPos) {
     CString strTitle;
     loadedMenu.GetMenuString(0, strTitle, MF_BYPOSITION);
 
-    // The earlier copy goes first, so that nPos counts the bar without it.
-    RemoveMainMenuCopy(*pMenuBar, m_hMainMenuCopy);
     const HMENU hPopup = pPopup->m_hMenu;
     if (!pMenuBar->InsertMenu(static_cast<UINT>(nPos), MF_BYPOSITION | MF_POPUP, (UINT_PTR)hPopup,
                               strTitle)) {

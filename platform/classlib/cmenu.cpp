@@ -107,9 +107,12 @@ UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck) {
 
 BOOL CMenu::SetMenuItemBitmaps(UINT nPosition, UINT nFlags, const CBitmap* pBmpUnchecked,
                                const CBitmap* pBmpChecked) {
-    return ::SetMenuItemBitmaps(m_hMenu, nPosition, nFlags,
-                                pBmpUnchecked ? static_cast<HBITMAP>(*pBmpUnchecked) : HBITMAP(),
-                                pBmpChecked ? static_cast<HBITMAP>(*pBmpChecked) : HBITMAP());
+    const HBITMAP hUnchecked = pBmpUnchecked ? static_cast<HBITMAP>(*pBmpUnchecked) : HBITMAP();
+    // One picture for both states is the usual call: its handle is looked up once.
+    const HBITMAP hChecked = pBmpChecked == pBmpUnchecked ? hUnchecked
+                             : pBmpChecked                ? static_cast<HBITMAP>(*pBmpChecked)
+                                                          : HBITMAP();
+    return ::SetMenuItemBitmaps(m_hMenu, nPosition, nFlags, hUnchecked, hChecked);
 }
 
 BOOL CMenu::SetDefaultItem(UINT uItem, BOOL fByPos) {

@@ -26,21 +26,27 @@ constexpr int kSnapshotDepth = 256;
 
 // Destroying at least this many entries at once gives the freed memory back
 // to the system: the heap keeps it otherwise, scattered among what lives on.
+// It goes back once the thread waits for a message, not at once: a menu is
+// often destroyed to be built again (the reload of the tray menu's copy), and
+// giving back memory that is taken again right after costs more than the
+// building itself.
 constexpr std::size_t kReleaseAfterEntries = 4096;
 
 constexpr UINT kStateFlags =
     MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT | MF_MENUBREAK | MF_MENUBARBREAK;
 constexpr UINT kTypeFlags = MF_SEPARATOR | MF_POPUP | MF_BITMAP | MF_OWNERDRAW;
 
+// The four-byte fields go in pairs, so that an entry fills one cache line.
 struct KMenuItem {
     UINT flags = 0;
-    UINT_PTR id = 0;
     HMENU sub;
+    UINT_PTR id = 0;
     std::string text;
     HBITMAP bmpUnchecked;
     HBITMAP bmpChecked;
     ULONG_PTR data = 0; // the picture of an MF_BITMAP entry, or owner-draw data
 };
+static_assert(sizeof(KMenuItem) <= 64);
 
 struct KMenu {
     // A popup is filled by inserting at its top, above its fixed entries: a
@@ -52,6 +58,7 @@ struct KMenu {
 struct KMenus {
     KHandleTable<HMENU, KMenu> table{kMenuKind};
     bool tracking = false;
+    bool releasePending = false;
 };
 
 KMenus& Menus() {
@@ -137,19 +144,20 @@ bool Reaches(HMENU root, HMENU target) {
     return false;
 }
 
-std::optional<KMenuItem> MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR text) {
-    KMenuItem item;
+// Fills `item` for an insert into `into`; false, with the last error set,
+// when the entry cannot be made.
+bool MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR text, KMenuItem& item) {
     item.flags = flags & (kStateFlags | kTypeFlags);
     if (flags & MF_POPUP) {
         item.sub = HMENU::FromValue(static_cast<std::uint32_t>(id));
         if (!Menus().table.Get(item.sub) || static_cast<UINT_PTR>(item.sub) != id) {
             SetLastError(ERROR_INVALID_MENU_HANDLE);
-            return std::nullopt;
+            return false;
         }
         if (Reaches(item.sub, into)) {
             // A menu inside itself would never end.
             SetLastError(ERROR_INVALID_PARAMETER);
-            return std::nullopt;
+            return false;
         }
     } else {
         item.id = id;
@@ -159,7 +167,7 @@ std::optional<KMenuItem> MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR te
     } else if (!(flags & MF_SEPARATOR) && text) {
         item.text = text;
     }
-    return item;
+    return true;
 }
 
 void ReleaseFreedMemory() {
@@ -186,7 +194,7 @@ void DestroyMenuTree(HMENU h) {
         }
     }
     if (entries >= kReleaseAfterEntries) {
-        ReleaseFreedMemory();
+        Menus().releasePending = true;
     }
 }
 
@@ -264,6 +272,14 @@ void KDestroyWindowMenu(HMENU menu) {
     DestroyMenuTree(menu);
 }
 
+void KReleaseDestroyedMenuMemory() {
+    KMenus& menus = Menus();
+    if (menus.releasePending) {
+        menus.releasePending = false;
+        ReleaseFreedMemory();
+    }
+}
+
 std::size_t KLiveMenuCount() {
     return Menus().table.Count();
 }
@@ -313,11 +329,11 @@ BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, 
         intoHandle = ref.handle;
         at = ref.index;
     }
-    std::optional<KMenuItem> item = MakeItem(intoHandle, uFlags, uIDNewItem, lpNewItem);
-    if (!item) {
+    KMenuItem item;
+    if (!MakeItem(intoHandle, uFlags, uIDNewItem, lpNewItem, item)) {
         return FALSE;
     }
-    into->items.insert(into->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(*item));
+    into->items.insert(into->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
     return TRUE;
 }
 
@@ -415,8 +431,9 @@ BOOL SetMenuItemBitmaps(HMENU hMenu, UINT uPosition, UINT uFlags, HBITMAP hBitma
     if (!ref.menu) {
         return FALSE;
     }
-    ref.item()->bmpUnchecked = hBitmapUnchecked;
-    ref.item()->bmpChecked = hBitmapChecked;
+    KMenuItem& it = *ref.item();
+    it.bmpUnchecked = hBitmapUnchecked;
+    it.bmpChecked = hBitmapChecked;
     return TRUE;
 }
 

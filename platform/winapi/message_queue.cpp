@@ -164,6 +164,7 @@ BOOL GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
             Queue().lastTime = lpMsg->time;
             return lpMsg->message == WM_QUIT ? 0 : 1;
         }
+        KReleaseDestroyedMenuMemory();
         const KWaitResult r = KCurrentLoop().Wait(Deadline(hWnd, wMsgFilterMin, wMsgFilterMax));
         if (r == KWaitResult::kNothingToCome && Queue().input.empty()) {
             // Nobody is left to end the loop, and what is queued (if anything)
@@ -192,6 +193,7 @@ BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
 BOOL WaitMessage() {
     MSG m;
     if (!Take(&m, HWND(), 0, 0, false)) {
+        KReleaseDestroyedMenuMemory();
         KCurrentLoop().Wait(KNextTimerDeadline());
     }
     return TRUE;

@@ -38,6 +38,9 @@ void KForgetWindowTimers(HWND hwnd);
 void KForgetWindowMessages(HWND hwnd);
 void KForgetWindowIcons(HWND hwnd);
 void KDestroyWindowMenu(HMENU menu);
+// Gives the system back the memory that large menus destroyed since the last
+// call left in the heap; the thread calls it before it waits for a message.
+void KReleaseDestroyedMenuMemory();
 
 // The notification area's side of desktop input.
 void KNotifyIconMouse(HWND hwnd, UINT id, UINT mouseMessage);
