@@ -55,7 +55,7 @@ std::string CReloadReport::BalloonText(std::size_t nMaxBytes) const {
         return {};
     }
     const Finding& first = Findings().front();
-    std::string more = MoreText(Findings().size() - 1);
+    std::string more = MoreText(FindingCount() - 1);
     if (!more.empty()) {
         more = "\n" + more;
     }
@@ -78,7 +78,7 @@ std::string CReloadReport::ErrorLine(std::string_view path) const {
     const Finding& first = Findings().front();
     std::string line = std::string(path) + ":" + std::to_string(first.nLine) +
                        ": warning: " + first.strMessage + " [" + first.strKind + "]";
-    const std::size_t nMore = Findings().size() - 1;
+    const std::size_t nMore = FindingCount() - 1;
     if (nMore > 0) {
         line += " (" + MoreText(nMore) + "; kestro-menu-check " + std::string(path) +
                 " lists them all)";

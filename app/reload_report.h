@@ -18,6 +18,9 @@
 
 class CReloadReport : public CMenuChecker {
 public:
+    // Only the first finding is worded; the others are counted.
+    CReloadReport() : CMenuChecker(1) {}
+
     // Reads the file into menu, as the timer's reload does. False when the
     // file cannot be read, or stopped being readable halfway: there is then
     // nothing to report and no digest.

@@ -136,7 +136,7 @@ void BM_ReloadWithReport(benchmark::State& state) {
     for (auto _ : state) {
         CReloadReport report;
         report.Read(file.Path(), menu);
-        nFindings = report.Findings().size();
+        nFindings = report.FindingCount();
         benchmark::DoNotOptimize(menu.AddToMainMenu(0));
     }
     state.counters["findings"] = static_cast<double>(nFindings);

@@ -77,11 +77,11 @@ TEST(ReloadBalloon, ALongMessageGivesWayToTheCount) {
     CReloadReport report;
     CDynamicMenu menu;
     ASSERT_TRUE(report.Read(file.Path(), menu));
-    ASSERT_GE(report.Findings().size(), 2u);
+    ASSERT_GE(report.FindingCount(), 2u);
     for (std::size_t nMax : {60u, 100u, 255u}) {
         const std::string text = report.BalloonText(nMax);
         EXPECT_LE(text.size(), nMax);
-        const std::string more = "\nand " + std::to_string(report.Findings().size() - 1) + " more";
+        const std::string more = "\nand " + std::to_string(report.FindingCount() - 1) + " more";
         ASSERT_GE(text.size(), more.size());
         EXPECT_EQ(text.substr(text.size() - more.size()), more) << nMax;
         EXPECT_EQ(text.substr(0, 5), "Line ");
