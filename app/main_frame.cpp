@@ -1,12 +1,15 @@
 #include "app/main_frame.h"
 
 #include "app/options_dlg.h"
+#include "app/reload_report.h"
 #include "menu/popup/dynamic_ids.h"
 #include "res/resource.h"
 #include "settings/load_settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CMainFrame, CFrameWnd)
 
@@ -79,10 +82,32 @@ void CMainFrame::SetCheckTimer(int nMinutes) {
 void CMainFrame::OnTimer(UINT nIDEvent) {
     if (nIDEvent == CHECK_TIMER_ID) {
         // A file that cannot be read leaves the tree empty, without a word.
-        m_DynamicMenu.LoadFromFile(m_strCheckPath);
+        CReloadReport report;
+        const bool bRead = report.Read(m_strCheckPath, m_DynamicMenu);
         m_DynamicMenu.AddToMainMenu(0);
+        if (bRead) {
+            ReportFindings(report);
+        }
     }
     Default();
+}
+
+void CMainFrame::ReportFindings(const CReloadReport& report) {
+    // A file that could not be read in between leaves the digest as it was:
+    // an editor that replaces the file may leave it missing for a moment.
+    if (m_bReadDigestKnown && report.Digest() == m_nReadDigest) {
+        return;
+    }
+    m_nReadDigest = report.Digest();
+    m_bReadDigestKnown = true;
+    if (report.Findings().empty()) {
+        return;
+    }
+    const std::string strPath(m_strCheckPath);
+    std::fprintf(stderr, "kestro: %s\n", report.ErrorLine(strPath).c_str());
+    const std::string strText = report.BalloonText(CSystemTray::MAX_BALLOON_TEXT_LENGTH - 1);
+    const std::string strTitle = report.BalloonTitle(strPath);
+    m_TrayIcon.ShowBalloon(strText.c_str(), strTitle.c_str(), NIIF_WARNING, BALLOON_TIMEOUT_MS);
 }
 
 void CMainFrame::OnOptions() {

@@ -8,6 +8,10 @@
 #include "platform/classlib.h"
 #include "tray/system_tray.h"
 
+#include <cstdint>
+
+class CReloadReport;
+
 // The reload timer on the frame's window.
 inline constexpr UINT CHECK_TIMER_ID = 9478;
 // The periods the timer is given, in minutes: at least one, so that a period
@@ -15,6 +19,8 @@ inline constexpr UINT CHECK_TIMER_ID = 9478;
 // count of milliseconds holds.
 inline constexpr int MIN_TIMER_MINUTES = 1;
 inline constexpr int MAX_TIMER_MINUTES = 71582;
+// How long the balloon about a broken file stays, in milliseconds.
+inline constexpr UINT BALLOON_TIMEOUT_MS = 10000;
 
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)
@@ -52,6 +58,13 @@ protected:
     void ShowColorDialog();
     void ShowFontDialog();
     void ReportUnknownFunction(int nIndex);
+
+    // Tells of the findings in a file read afresh, once per content: on
+    // standard error and in a balloon from the icon.
+    void ReportFindings(const CReloadReport& report);
+    // The digest of the file as last read; none until a file was read.
+    std::uint64_t m_nReadDigest = 0;
+    bool m_bReadDigestKnown = false;
 
     DECLARE_MESSAGE_MAP()
 };

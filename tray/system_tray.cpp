@@ -87,6 +87,27 @@ BOOL CSystemTray::RemoveIcon() {
     return m_bIconRemoved;
 }
 
+BOOL CSystemTray::ShowBalloon(LPCTSTR szText, LPCTSTR szTitle, DWORD dwIcon, UINT uTimeout) {
+    if (!m_bTrayAvailable || m_bIconHidden) {
+        return FALSE;
+    }
+    // Only the balloon's fields: the icon and its tip stay as they are.
+    m_IconData.uFlags = NIF_INFO;
+    ::_mbsnbcpy(reinterpret_cast<unsigned char*>(m_IconData.szInfo),
+                reinterpret_cast<const unsigned char*>(szText ? szText : ""),
+                MAX_BALLOON_TEXT_LENGTH - 1);
+    m_IconData.szInfo[MAX_BALLOON_TEXT_LENGTH - 1] = '\0';
+    ::_mbsnbcpy(reinterpret_cast<unsigned char*>(m_IconData.szInfoTitle),
+                reinterpret_cast<const unsigned char*>(szTitle ? szTitle : ""),
+                MAX_BALLOON_TITLE_LENGTH - 1);
+    m_IconData.szInfoTitle[MAX_BALLOON_TITLE_LENGTH - 1] = '\0';
+    m_IconData.dwInfoFlags = dwIcon;
+    m_IconData.uTimeout = uTimeout;
+    const BOOL bShown = ::Shell_NotifyIconA(NIM_MODIFY, &m_IconData);
+    m_IconData.uFlags = m_nCreationFlags;
+    return bShown;
+}
+
 CWnd* CSystemTray::GetTargetWindow() {
     CWinThread* pThread = AfxGetThread();
     return pThread ? pThread->GetMainWnd() : NULL;

@@ -27,6 +27,11 @@ public:
     // The popup's default item, by position or by command id.
     BOOL SetDefaultItem(UINT nItem, BOOL bByPosition);
     BOOL RemoveIcon();
+    // A balloon from the icon, in place of the one it shows: the text and
+    // the title are cut to whole characters of their fields; dwIcon is an
+    // NIIF_ value, uTimeout in milliseconds. FALSE when the icon is not
+    // shown or the notification area refuses it.
+    BOOL ShowBalloon(LPCTSTR szText, LPCTSTR szTitle, DWORD dwIcon, UINT uTimeout);
     // The window that receives the popup's commands: the main window.
     CWnd* GetTargetWindow();
 
@@ -43,6 +48,9 @@ public:
 
     // Bytes of the tip field, its terminator included.
     static constexpr int MAX_TIP_LENGTH = 64;
+    // ... and of the balloon's text and title fields.
+    static constexpr int MAX_BALLOON_TEXT_LENGTH = 256;
+    static constexpr int MAX_BALLOON_TITLE_LENGTH = 64;
 
 protected:
     afx_msg LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);

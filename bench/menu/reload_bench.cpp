@@ -1,8 +1,9 @@
 // A reload of the main window's copy of the tray menu, as the program's
 // timer does it (read the file, put a filled copy into the menu bar in place
-// of the last one), against reading the same file at all, on the headless
-// desktop. And filling the tray popup from trees of 10 to 100,000 items: its
-// cost per item must not grow with the number of items before it.
+// of the last one), with and without the report of its findings, against
+// reading the same file at all, on the headless desktop. And filling the tray popup from trees of
+// 10 to 100,000 items: its cost per item must not grow with the number of items before it.
+#include "app/reload_report.h"
 #include "menu/dynamic_menu.h"
 #include "platform/classlib.h"
 #include "platform/desktop/headless/headless_desktop.h"
@@ -24,17 +25,20 @@ CWinApp theApp;
 namespace {
 
 // A file of nLines short lines, each an ITEM line: every item takes the next
-// line as its attribute line, so the file holds nLines / 2 items.
+// line as its attribute line, so the file holds nLines / 2 items, and every
+// other line is a finding. A clean file has a FUNCTION NONE line after each
+// ITEM line instead: as many items, no finding.
 class ShortLinesFile {
 public:
-    explicit ShortLinesFile(int nLines) {
+    explicit ShortLinesFile(int nLines, bool bClean = false) {
         m_path = (std::filesystem::temp_directory_path() /
                   ("kestro-bench-reload-" + std::to_string(getpid()) + "-" +
-                   std::to_string(nLines) + ".dat"))
+                   std::to_string(nLines) + (bClean ? "-clean" : "") + ".dat"))
                      .string();
         std::string text;
         for (int i = 0; i < nLines; ++i)
-            text += "ITEM Item " + std::to_string(i) + "\n";
+            text += bClean && i % 2 == 1 ? std::string("FUNCTION NONE\n")
+                                         : "ITEM Item " + std::to_string(i) + "\n";
         std::ofstream(m_path, std::ios::binary)
             .write(text.data(), static_cast<std::streamsize>(text.size()));
         m_nBytes = text.size();
@@ -54,6 +58,12 @@ private:
 ShortLinesFile& Lines(benchmark::State& state) {
     static ShortLinesFile file(static_cast<int>(state.range(0)));
     return file;
+}
+
+// The file a case's second argument names: 0 the one above, 1 a clean one.
+ShortLinesFile& LinesOrClean(benchmark::State& state) {
+    static ShortLinesFile clean(static_cast<int>(state.range(0)), true);
+    return state.range(1) == 1 ? clean : Lines(state);
 }
 
 // The hidden frame with the tray menu as its bar, as the program has it.
@@ -103,9 +113,9 @@ void BM_ReadShortLinesBaseline(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));
 }
 
-// The timer's reload: each one replaces the tree and the copy in the bar.
+// The reader's reload alone: each one replaces the tree and the copy in the bar.
 void BM_Reload(benchmark::State& state) {
-    const ShortLinesFile& file = Lines(state);
+    const ShortLinesFile& file = LinesOrClean(state);
     Program program;
     CDynamicMenu menu;
     for (auto _ : state) {
@@ -113,6 +123,23 @@ void BM_Reload(benchmark::State& state) {
         benchmark::DoNotOptimize(menu.AddToMainMenu(0));
     }
     state.counters["items"] = menu.m_nNextIndex + 1;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));
+}
+
+// The same reload as the main frame does it: the checker listens to the
+// reader and the lines go into the digest, so the file's findings can be told.
+void BM_ReloadWithReport(benchmark::State& state) {
+    const ShortLinesFile& file = LinesOrClean(state);
+    Program program;
+    CDynamicMenu menu;
+    std::size_t nFindings = 0;
+    for (auto _ : state) {
+        CReloadReport report;
+        report.Read(file.Path(), menu);
+        nFindings = report.FindingCount();
+        benchmark::DoNotOptimize(menu.AddToMainMenu(0));
+    }
+    state.counters["findings"] = static_cast<double>(nFindings);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));
 }
 
@@ -141,7 +168,11 @@ void BM_FillPopup(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ReadShortLinesBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reload)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reload)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadWithReport)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillPopup)
     ->Arg(10)
     ->Arg(1000)

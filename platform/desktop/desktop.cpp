@@ -27,6 +27,7 @@ public:
     }
     void IconModified(const KIconView&) override {}
     void IconRemoved(HWND, UINT) override {}
+    void IconBalloon(const KBalloonView&) override {}
     void ShowPopup(KDesktopToken, const KPopupRequest&) override { Warn(); }
     void ShowMessageBox(KDesktopToken, const KMessageBoxRequest&) override { Warn(); }
     void ShowCommonDialog(KDesktopToken, const KCommonDialogRequest&) override { Warn(); }

@@ -27,6 +27,19 @@ struct KIconView {
     std::string tip;
 };
 
+// A balloon from an icon: a short message the desktop shows beside it (or as
+// a notification of its own) for a while, then takes away. At most one per
+// icon: a new one takes the place of the one shown. An empty text takes it
+// away.
+struct KBalloonView {
+    HWND hwnd;
+    UINT id = 0;
+    std::string title;
+    std::string text;
+    DWORD flags = 0;    // NIIF_ flags: the picture, and no sound
+    UINT timeoutMs = 0; // as the program asked; a desktop keeps to its own bounds
+};
+
 // A popup as it stood when tracking began: the platform owns the real menu,
 // which may change or die while the snapshot is shown.
 struct KMenuEntryView {
@@ -182,6 +195,8 @@ public:
     virtual bool IconAdded(const KIconView& icon) = 0;
     virtual void IconModified(const KIconView& icon) = 0;
     virtual void IconRemoved(HWND hwnd, UINT id) = 0;
+    // A balloon from an icon that the desktop has (IconAdded took it).
+    virtual void IconBalloon(const KBalloonView& balloon) = 0;
 
     // Modal things: shown at once, answered later through KInputAnswer with
     // the same token. CloseModal takes one away unanswered (the program quits).

@@ -33,8 +33,18 @@ KIconView ViewOf(const KIcon& i) {
     return KIconView{i.hwnd, i.id, i.icon, i.tip};
 }
 
-// Takes the fields that uFlags names. The tip field need not end in NUL: at
-// most its first 63 bytes are text, the last byte belongs to the terminator.
+bool HasBalloonFields(const NOTIFYICONDATAA& data) {
+    return data.cbSize >= NOTIFYICONDATAA_V2_SIZE;
+}
+
+// A text field that need not end in NUL: its last byte belongs to the
+// terminator, whatever the caller put there.
+std::string FieldText(const char* field, std::size_t nFieldSize) {
+    return std::string(field, strnlen(field, nFieldSize - 1));
+}
+
+// Takes the fields that uFlags names, from the form of the record that cbSize
+// gives: the first form's tip is 64 bytes long, the later forms' 128.
 void Apply(KIcon& icon, const NOTIFYICONDATAA& data) {
     if (data.uFlags & NIF_MESSAGE) {
         icon.callback = data.uCallbackMessage;
@@ -43,14 +53,29 @@ void Apply(KIcon& icon, const NOTIFYICONDATAA& data) {
         icon.icon = data.hIcon;
     }
     if (data.uFlags & NIF_TIP) {
-        icon.tip.assign(data.szTip, strnlen(data.szTip, sizeof data.szTip - 1));
+        icon.tip = FieldText(data.szTip, HasBalloonFields(data) ? sizeof data.szTip : 64);
     }
+}
+
+// The balloon that NIF_INFO asks for, once the icon holds the other fields.
+void ShowBalloon(const KIcon& icon, const NOTIFYICONDATAA& data) {
+    if (!(data.uFlags & NIF_INFO) || !HasBalloonFields(data)) {
+        return;
+    }
+    KBalloonView balloon;
+    balloon.hwnd = icon.hwnd;
+    balloon.id = icon.id;
+    balloon.title = FieldText(data.szInfoTitle, sizeof data.szInfoTitle);
+    balloon.text = FieldText(data.szInfo, sizeof data.szInfo);
+    balloon.flags = data.dwInfoFlags;
+    balloon.timeoutMs = data.uTimeout;
+    KCurrentDesktop().IconBalloon(balloon);
 }
 
 } // namespace
 
 BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
-    if (!lpData || lpData->cbSize < sizeof(NOTIFYICONDATAA)) {
+    if (!lpData || lpData->cbSize < NOTIFYICONDATAA_V1_SIZE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -74,6 +99,7 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
             return FALSE;
         }
         Icons().push_back(std::move(icon));
+        ShowBalloon(Icons().back(), *lpData);
         return TRUE;
     }
     case NIM_MODIFY:
@@ -83,6 +109,7 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData) {
         }
         Apply(*at, *lpData);
         KCurrentDesktop().IconModified(ViewOf(*at));
+        ShowBalloon(*at, *lpData);
         return TRUE;
     case NIM_DELETE:
         if (at == Icons().end()) {

@@ -18,6 +18,7 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -285,6 +286,44 @@ TEST_F(EndToEndTest, AFileEditedWhileOptionsIsOpenReachesTheNextPopupAfterATick)
     const std::string popup = RightClick();
     EXPECT_TRUE(popup.starts_with("popup\tEdited\t-\t*&About...")) << popup;
     Keys("Escape");
+}
+
+// A broken file gives one balloon from the docked icon, naming the first
+// finding's line; the same file read again gives none, an edit a new one.
+TEST_F(EndToEndTest, ABrokenFileGivesOneBalloonNamingItsLine) {
+    const auto balloons = [&] {
+        std::vector<std::string> lines;
+        for (const std::string& line : m_session.Report()) {
+            if (line.rfind("balloon\t", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    EXPECT_TRUE(balloons().empty()) << "a clean file gave a balloon";
+    m_session.WriteDefinition("ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n");
+    std::size_t seen = m_session.Report().size();
+    ASSERT_TRUE(m_session.AdvanceClock());
+    const auto first = m_session.WaitForReport("balloon\t", seen);
+    ASSERT_TRUE(first) << m_session.ProgramLog();
+    EXPECT_EQ(*first, "balloon\tmenu.dat\tLine 3: this line holds no keyword and is passed "
+                      "over; start a note with '//'\\nand 1 more");
+    EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
+        << "the balloon was asked for but does not show";
+    EXPECT_TRUE(m_session.Screenshot(std::string(KESTRO_E2E_ARTEFACTS) + "/balloon.png"));
+    EXPECT_NE(m_session.ProgramLog().find("menu.dat:3: warning: "), std::string::npos)
+        << m_session.ProgramLog();
+
+    // Read again unchanged, then edited: the ticks come in order, so the
+    // balloon of the edit is the second of all.
+    ASSERT_TRUE(m_session.AdvanceClock());
+    m_session.WriteDefinition("ITEM Greeting\nFUNCTION NONE\nEND_BRANCH\n");
+    seen = m_session.Report().size();
+    ASSERT_TRUE(m_session.AdvanceClock());
+    const auto second = m_session.WaitForReport("balloon\t", seen);
+    ASSERT_TRUE(second) << m_session.ProgramLog();
+    EXPECT_NE(second->find("Line 3: this END_BRANCH"), std::string::npos) << *second;
+    EXPECT_EQ(balloons().size(), 2u);
 }
 
 TEST_F(EndToEndTest, TheIconDocksAgainWhenTheHostComesBack) {

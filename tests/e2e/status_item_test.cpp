@@ -361,6 +361,70 @@ TEST_F(StatusItemTest, ExitEndsTheProgramAndTheItemLeavesTheBus) {
               "(false,)\n");
 }
 
+// A real notification daemon (dunst) beside our watcher: the balloon of a
+// broken file reaches it as a desktop notification, once per content.
+class ItemNotificationTest : public StatusItemTest {
+protected:
+    void SetUp() override {
+        if (!StartSession()) {
+            if (!m_skip.empty()) {
+                GTEST_SKIP() << m_skip;
+            }
+            return;
+        }
+        ASSERT_EQ(m_session.StartHost("dunst"), "") << "scripts/bootstrap installs dunst";
+        ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
+        ASSERT_TRUE(m_session.WaitForItem()) << m_session.ProgramLog();
+    }
+
+    // What the daemon holds: shown and closed, as `dunstctl count` says them.
+    std::string Counts() const { return m_session.SessionShell("dunstctl count").out; }
+    bool Holds(int nShown) const {
+        return Counts().find("Currently displayed: " + std::to_string(nShown)) != std::string::npos;
+    }
+    // Closes what is shown; the daemon's history then has every notification
+    // as it stood last (one that replaced another in its place).
+    std::string History() const {
+        m_session.SessionShell("dunstctl close-all");
+        return m_session.SessionShell("dunstctl history").out;
+    }
+};
+
+TEST_F(ItemNotificationTest, ABrokenFileGivesOneNotificationNamingItsLine) {
+    // Read at start, and clean: the daemon has nothing.
+    ASSERT_TRUE(WaitUntil([&] { return CountReported("icon\t") == 1; }));
+    EXPECT_TRUE(Holds(0)) << Counts();
+
+    m_session.WriteDefinition("ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n");
+    std::size_t seen = m_session.Report().size();
+    ASSERT_TRUE(m_session.AdvanceClock());
+    ASSERT_TRUE(Reported("balloon\t", seen)) << m_session.ProgramLog();
+    ASSERT_TRUE(WaitUntil([&] { return Holds(1); })) << Counts() << m_session.ProgramLog();
+
+    // Unchanged, then edited: the edit's notification takes the place of
+    // the first.
+    ASSERT_TRUE(m_session.AdvanceClock());
+    m_session.WriteDefinition("ITEM Greeting\nFUNCTION NONE\nEND_BRANCH\n");
+    seen = m_session.Report().size();
+    ASSERT_TRUE(m_session.AdvanceClock());
+    ASSERT_TRUE(Reported("balloon\t", seen)) << m_session.ProgramLog();
+    EXPECT_EQ(CountReported("balloon\t"), 2u);
+    ASSERT_TRUE(WaitUntil([&] {
+        return History().find("END_BRANCH is outside") != std::string::npos;
+    })) << History();
+    const std::string history = History();
+    EXPECT_NE(history.find("\"data\" : \"Kestro\""), std::string::npos) << history;
+    EXPECT_NE(history.find("\"data\" : \"menu.dat\""), std::string::npos) << history;
+    EXPECT_NE(history.find("\"data\" : \"Line 3: this END_BRANCH is outside any submenu"),
+              std::string::npos)
+        << history;
+    EXPECT_EQ(history.find("holds no keyword"), std::string::npos)
+        << "the first notification stayed beside the second:\n"
+        << history;
+    EXPECT_EQ(m_session.ProgramLog().find("no notification could be shown"), std::string::npos)
+        << m_session.ProgramLog();
+}
+
 // Started before the panel, as at login: it says it waits, touches nothing,
 // and docks once a notification area comes.
 class WaitingForThePanelTest : public StatusItemTest {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,33 @@ TEST(MenuChecker, BrokenFilesGiveTheirFindings) {
     for (const BrokenCase& c : kBroken) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Check(c.input), c.found);
+    }
+}
+
+// A checker that keeps only the first few findings keeps those the whole
+// list starts with, in its order, and counts them all: findings that are
+// added late but stand early (an unclosed submenu, items past the routed
+// ones) included.
+TEST(MenuChecker, KeepingFewFindingsKeepsTheFirstByLineAndCountsAll) {
+    std::vector<std::string> inputs;
+    for (const BrokenCase& c : kBroken)
+        inputs.emplace_back(c.input);
+    inputs.push_back("BEGIN_BRANCH\nBRANCH_NAME Open\nHello\nHello\n");
+    inputs.push_back(Items(104) + "Hello\n" + Items(3));
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input.substr(0, 60));
+        const Found all = Check(input);
+        for (std::size_t nKeep : {0u, 1u, 2u}) {
+            TempFile file(input);
+            CMenuChecker checker(nKeep);
+            CDynamicMenu menu;
+            ASSERT_TRUE(checker.Check(file.Path(), menu));
+            Found kept;
+            for (const CMenuChecker::Finding& finding : checker.Findings())
+                kept.emplace_back(finding.nLine, finding.strKind);
+            EXPECT_EQ(kept, Found(all.begin(), all.begin() + std::min(nKeep, all.size())));
+            EXPECT_EQ(checker.FindingCount(), all.size());
+        }
     }
 }
 

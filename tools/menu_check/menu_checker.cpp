@@ -228,6 +228,19 @@ std::string CMenuChecker::Report(std::string_view path) const {
 }
 
 void CMenuChecker::Add(int nLine, std::string_view kind, std::string message) {
+    ++m_nFindings;
+    if (m_findings.size() == m_nKeep) {
+        // The one of the latest line goes, the earlier-added among equals
+        // stays: the kept ones are those a stable sort by line puts first.
+        auto latest = m_findings.end();
+        for (auto it = m_findings.begin(); it != m_findings.end(); ++it) {
+            if (latest == m_findings.end() || it->nLine >= latest->nLine)
+                latest = it;
+        }
+        if (latest == m_findings.end() || latest->nLine <= nLine)
+            return;
+        m_findings.erase(latest);
+    }
     m_findings.push_back({nLine, std::string(kind), std::move(message)});
 }
 

@@ -9,6 +9,7 @@
 #include "menu/dynamic_menu.h"
 #include "menu/menu_read_observer.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +22,20 @@ public:
         std::string strMessage;
     };
 
+    CMenuChecker() = default;
+    // Keeps only the first nKeep findings by line, counting the others: a
+    // reader that needs no more keeps a file of many findings from costing
+    // memory in proportion.
+    explicit CMenuChecker(std::size_t nKeep) : m_nKeep(nKeep) {}
+
     // Reads the file into menu and gathers the findings. False when the file
     // cannot be read, or stopped being readable halfway; Error() says why.
     bool Check(const char* pszPath, CDynamicMenu& menu);
 
     // In the order of their lines.
     const std::vector<Finding>& Findings() const { return m_findings; }
+    // All of them, those not kept included.
+    std::size_t FindingCount() const { return m_nFindings; }
     const std::string& Error() const { return m_strError; }
 
     // The lines kestro-menu-check prints for the file: one per finding, then
@@ -61,6 +70,8 @@ private:
     std::string OpenBranchName() const;
 
     std::vector<Finding> m_findings;
+    std::size_t m_nKeep = SIZE_MAX;
+    std::size_t m_nFindings = 0;
     std::string m_strError;
 
     std::vector<OpenBranch> m_open;

@@ -280,6 +280,10 @@ void KHeadlessDesktop::IconRemoved(HWND hwnd, UINT id) {
     m_iconEvents.push_back(KIconEvent{KIconEvent::Kind::kRemoved, gone});
 }
 
+void KHeadlessDesktop::IconBalloon(const KBalloonView& balloon) {
+    m_balloons.push_back(balloon);
+}
+
 void KHeadlessDesktop::OpenTokenModal(KDesktopToken token, std::deque<ScriptedAnswer>& script,
                                       const KModalAnswer& fallback, bool& byDefault,
                                       KModalAnswer& recorded) {

@@ -126,6 +126,9 @@ public:
     const std::vector<KIconView>& Icons() const { return m_icons; }
     const KIconView* FindIcon(HWND hwnd, UINT id) const;
     const std::vector<KIconEvent>& IconEvents() const { return m_iconEvents; }
+    // Every balloon the icons asked for, in order; one with an empty text
+    // took the shown one away.
+    const std::vector<KBalloonView>& Balloons() const { return m_balloons; }
 
     // Scripted answers, each used by the next modal thing of its kind, in
     // order. `afterMs` lets the clock run that long before the answer comes.
@@ -179,6 +182,7 @@ public:
     bool IconAdded(const KIconView& icon) override;
     void IconModified(const KIconView& icon) override;
     void IconRemoved(HWND hwnd, UINT id) override;
+    void IconBalloon(const KBalloonView& balloon) override;
     void ShowPopup(KDesktopToken token, const KPopupRequest& request) override;
     void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) override;
     void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) override;
@@ -230,6 +234,7 @@ private:
     std::vector<KWindowEvent> m_windowEvents;
     std::vector<KIconView> m_icons;
     std::vector<KIconEvent> m_iconEvents;
+    std::vector<KBalloonView> m_balloons;
 
     std::deque<ScriptedAnswer> m_popupScript;
     std::deque<ScriptedAnswer> m_boxScript;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "platform/desktop/desktop_input.h"
+#include "platform/winapi/shell.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>
@@ -45,6 +46,19 @@ std::size_t EntryCount(const std::vector<KMenuEntryView>& entries) {
         count += EntryCount(entry.children);
     }
     return count;
+}
+
+QSystemTrayIcon::MessageIcon BalloonIcon(DWORD flags) {
+    switch (flags & NIIF_ICON_MASK) {
+    case NIIF_INFO:
+        return QSystemTrayIcon::Information;
+    case NIIF_WARNING:
+        return QSystemTrayIcon::Warning;
+    case NIIF_ERROR:
+        return QSystemTrayIcon::Critical;
+    default:
+        return QSystemTrayIcon::NoIcon;
+    }
 }
 
 void ReleaseFreedMemory() {
@@ -215,6 +229,21 @@ void KQtDesktop::IconRemoved(HWND hwnd, UINT id) {
         }) != 0) {
         KQtReportIconRemoved();
     }
+}
+
+void KQtDesktop::IconBalloon(const KBalloonView& balloon) {
+    Icon* icon = FindIcon(balloon.hwnd, balloon.id);
+    if (!icon) {
+        return;
+    }
+    if (icon->item) {
+        icon->item->Notify(balloon);
+    } else if (!balloon.text.empty()) {
+        // A docked icon's balloon cannot be taken away early; it goes by itself.
+        icon->tray->showMessage(QString::fromUtf8(balloon.title), QString::fromUtf8(balloon.text),
+                                BalloonIcon(balloon.flags), KQtBalloonTimeout(balloon));
+    }
+    KQtReportBalloon(balloon);
 }
 
 KQtDesktop::Icon* KQtDesktop::FindIcon(HWND hwnd, UINT id) {

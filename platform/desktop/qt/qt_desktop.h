@@ -36,6 +36,7 @@ public:
     bool IconAdded(const KIconView& icon) override;
     void IconModified(const KIconView& icon) override;
     void IconRemoved(HWND hwnd, UINT id) override;
+    void IconBalloon(const KBalloonView& balloon) override;
     void ShowPopup(KDesktopToken token, const KPopupRequest& request) override;
     void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) override;
     void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) override;

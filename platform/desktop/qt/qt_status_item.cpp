@@ -6,16 +6,19 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QtEndian>
 
 #include "platform/desktop/desktop_input.h"
+#include "platform/winapi/shell.h"
 #include "platform/winapi/user.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,6 +28,8 @@ const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
 const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
 // The property names of the interface, in the order GetAll gives them.
 const char* const kPropertyNames[] = {
@@ -79,7 +84,25 @@ KQtDbusPixmaps PixmapsOf(HICON handle) {
     return pixmaps;
 }
 
+// The themed icon a notification shows, by the balloon's picture.
+QString NotificationIcon(DWORD flags) {
+    switch (flags & NIIF_ICON_MASK) {
+    case NIIF_INFO:
+        return QStringLiteral("dialog-information");
+    case NIIF_WARNING:
+        return QStringLiteral("dialog-warning");
+    case NIIF_ERROR:
+        return QStringLiteral("dialog-error");
+    default:
+        return QString();
+    }
+}
+
 } // namespace
+
+int KQtBalloonTimeout(const KBalloonView& balloon) {
+    return static_cast<int>(std::clamp<UINT>(balloon.timeoutMs, 10000, 30000));
+}
 
 KQtStatusItem::KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display display)
     : m_bus(std::move(bus)), m_hwnd(icon.hwnd), m_id(icon.id), m_display(display),
@@ -143,6 +166,73 @@ void KQtStatusItem::SetIcon(HICON icon) {
 void KQtStatusItem::SetTip(const std::string& tip) {
     m_tip = QString::fromUtf8(tip);
     Emit("NewToolTip");
+}
+
+void KQtStatusItem::Notify(const KBalloonView& balloon) {
+    if (balloon.text.empty()) {
+        if (m_notification != 0) {
+            QDBusMessage close =
+                QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications,
+                                               QStringLiteral("CloseNotification"));
+            close << m_notification;
+            m_bus.send(close);
+            m_notification = 0;
+        }
+        return;
+    }
+    // The body is markup to a daemon that says it reads markup, and plain
+    // text to one that does not: asked each time, as the daemon may change.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        kNotifications, kNotificationsPath, kNotifications, QStringLiteral("GetCapabilities"));
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(ask), this);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, this,
+                     [this, balloon](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         const QDBusPendingReply<QStringList> reply = *done;
+                         if (reply.isError()) {
+                             NotificationFailed(reply.error());
+                             return;
+                         }
+                         SendNotification(balloon,
+                                          reply.value().contains(QLatin1String("body-markup")));
+                     });
+}
+
+void KQtStatusItem::SendNotification(const KBalloonView& balloon, bool bMarkup) {
+    QString body = QString::fromUtf8(balloon.text);
+    if (bMarkup) {
+        body = body.toHtmlEscaped();
+    }
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kestro"));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    if (balloon.flags & NIIF_NOSOUND) {
+        hints.insert(QStringLiteral("suppress-sound"), true);
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
+                                                       kNotifications, QStringLiteral("Notify"));
+    call << QStringLiteral("Kestro") << m_notification << NotificationIcon(balloon.flags)
+         << QString::fromUtf8(balloon.title) << body << QStringList() << hints
+         << KQtBalloonTimeout(balloon);
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, this,
+                     [this](QDBusPendingCallWatcher* done) {
+                         done->deleteLater();
+                         const QDBusPendingReply<uint> reply = *done;
+                         if (reply.isError()) {
+                             NotificationFailed(reply.error());
+                             return;
+                         }
+                         m_notification = reply.value();
+                     });
+}
+
+void KQtStatusItem::NotificationFailed(const QDBusError& error) {
+    if (!m_notificationFailed) {
+        m_notificationFailed = true;
+        std::fprintf(stderr, "kestro: no notification could be shown: %s\n",
+                     error.message().toUtf8().constData());
+    }
 }
 
 bool KQtStatusItem::Present(KDesktopToken token, const KPopupRequest& request) {

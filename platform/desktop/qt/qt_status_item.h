@@ -28,6 +28,10 @@
 
 class KQtDbusMenu;
 
+// How long a balloon stays, in milliseconds: what the program asked for,
+// within the 10 to 30 seconds a notification area keeps one.
+int KQtBalloonTimeout(const KBalloonView& balloon);
+
 class KQtStatusItem final : public QDBusVirtualObject {
 public:
     enum class Display { kX11, kWayland };
@@ -46,6 +50,11 @@ public:
 
     void SetIcon(HICON icon);
     void SetTip(const std::string& tip);
+    // The balloon as a desktop notification (org.freedesktop.Notifications),
+    // in place of the one this item showed last; an empty text closes that
+    // one. Sent without waiting; a session with no notification daemon is
+    // said on standard error, once.
+    void Notify(const KBalloonView& balloon);
 
     // A popup the platform shows: true when the host draws it from the
     // item's menu, false when the desktop is to show its own.
@@ -62,6 +71,8 @@ private:
     void ContextMenu(const QDBusMessage& message);
     void Mouse(UINT first, UINT second) const;
     void Emit(const char* signal) const;
+    void SendNotification(const KBalloonView& balloon, bool bMarkup);
+    void NotificationFailed(const QDBusError& error);
 
     QDBusConnection m_bus;
     HWND m_hwnd;
@@ -74,4 +85,6 @@ private:
     bool m_ownPopupWanted = false; // ContextMenu asked for the desktop's own popup
     QElapsedTimer m_lastActivate;
     bool m_published = false;
+    uint m_notification = 0; // the id of the notification shown last, 0: none
+    bool m_notificationFailed = false;
 };

@@ -97,6 +97,16 @@ void KQtReportBox(const KMessageBoxRequest& request) {
     }
 }
 
+void KQtReportBalloon(const KBalloonView& balloon) {
+    if (On()) {
+        std::string line = "balloon\t";
+        Escaped(line, balloon.title);
+        line += '\t';
+        Escaped(line, balloon.text);
+        Write(line);
+    }
+}
+
 void KQtReportDialog(const KDialogView& view, const KQtDialog& dialog) {
     if (!On()) {
         return;

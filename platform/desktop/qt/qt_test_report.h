@@ -8,6 +8,7 @@
 //                                      default one, "-" for a separator, and
 //                                      a submenu "text{", its entries, "}"
 //   box<TAB>caption<TAB>text
+//   balloon<TAB>title<TAB>text         a balloon from the icon, as handed over
 //   dialog<TAB>caption<TAB>control...  a control is id@x,y,w,h=text, where it
 //                                      sits in the dialog's window
 //
@@ -22,4 +23,5 @@ void KQtReportIcon(const std::string& tip);
 void KQtReportIconRemoved();
 void KQtReportPopup(const std::vector<KMenuEntryView>& entries);
 void KQtReportBox(const KMessageBoxRequest& request);
+void KQtReportBalloon(const KBalloonView& balloon);
 void KQtReportDialog(const KDialogView& view, const KQtDialog& dialog);

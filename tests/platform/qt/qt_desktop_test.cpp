@@ -6,6 +6,8 @@
 #include "platform/desktop/qt/qt_images.h"
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
+#include "platform/desktop/qt/qt_status_item.h"
+#include "platform/desktop/qt/qt_test_report.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,7 +26,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -421,6 +425,29 @@ TEST_F(QtDesktopTest, ABitmapMadeAfterADeletedOneShowsItsOwnPicture) {
         EXPECT_EQ(drawn.pixel(0, 0), colour) << std::hex << colour;
         DeleteObject(bitmap);
         EXPECT_TRUE(KQtBitmapIcon(bitmap).isNull());
+    }
+}
+
+// Offscreen there is no notification area, so no icon to show a balloon
+// from: it is passed over, as is one for an icon that is gone. What a shown
+// balloon reports, and how long it stays, hold for both kinds of icon.
+TEST_F(QtDesktopTest, BalloonsAreReportedAndStayWithinTheAreasBounds) {
+    const std::string report = testing::TempDir() + "qt_balloon_report.txt";
+    std::remove(report.c_str());
+    ::setenv("KESTRO_TEST_REPORT", report.c_str(), 1);
+    desktop.IconBalloon(KBalloonView{owner, 1, "menu.dat", "Line 3: broken", NIIF_WARNING, 0});
+    KBalloonView shown{owner, 1, "menu\t.dat", "Line 3: broken\nand 1 more", NIIF_WARNING, 0};
+    KQtReportBalloon(shown);
+    ::unsetenv("KESTRO_TEST_REPORT");
+    std::ifstream in(report);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "balloon\tmenu\\t.dat\tLine 3: broken\\nand 1 more\n");
+
+    const std::pair<UINT, int> timeouts[] = {
+        {0, 10000}, {9999, 10000}, {15000, 15000}, {30000, 30000}, {60000, 30000}};
+    for (const auto& [asked, kept] : timeouts) {
+        shown.timeoutMs = asked;
+        EXPECT_EQ(KQtBalloonTimeout(shown), kept) << asked;
     }
 }
 

@@ -100,6 +100,41 @@ TEST_F(SystemTrayTest, AFailedAddLeavesNothingToRemove) {
     EXPECT_TRUE(m_desktop.IconEvents().empty());
 }
 
+// A balloon's text and title keep whole characters of their fields; the
+// icon and its tip stay, and a taskbar made anew brings the icon back
+// without the balloon.
+TEST_F(SystemTrayTest, ABalloonKeepsWholeCharactersAndLeavesTheIconAsItWas) {
+    CSystemTray tray;
+    ASSERT_TRUE(Create(tray, "Kestro"));
+    const std::string text = Repeat("\xE2\x82\xAC", 100); // 300 bytes
+    const std::string title = Repeat("\xC3\xA9", 40);     // 80 bytes
+    ASSERT_TRUE(tray.ShowBalloon(text.c_str(), title.c_str(), NIIF_WARNING, 10000));
+    ASSERT_EQ(m_desktop.Balloons().size(), 1u);
+    EXPECT_EQ(m_desktop.Balloons()[0].text, text.substr(0, 255));
+    EXPECT_EQ(m_desktop.Balloons()[0].title, title.substr(0, 62));
+    EXPECT_EQ(m_desktop.Balloons()[0].flags, DWORD{NIIF_WARNING});
+    EXPECT_EQ(m_desktop.Balloons()[0].timeoutMs, 10000u);
+    EXPECT_EQ(m_desktop.Icons()[0].tip, "Kestro");
+    EXPECT_EQ(tray.m_IconData.uFlags, tray.m_nCreationFlags);
+
+    m_desktop.RecreateTaskbar();
+    m_desktop.PumpUntilIdle();
+    ASSERT_EQ(m_desktop.Icons().size(), 1u);
+    EXPECT_EQ(m_desktop.Balloons().size(), 1u);
+}
+
+TEST_F(SystemTrayTest, NoBalloonWithoutAShownIcon) {
+    CSystemTray hidden;
+    ASSERT_TRUE(Create(hidden, "Kestro", TRUE));
+    EXPECT_FALSE(hidden.ShowBalloon("Line 3", "menu.dat", NIIF_WARNING, 10000));
+    EXPECT_TRUE(hidden.RemoveIcon());
+    CSystemTray removed;
+    ASSERT_TRUE(Create(removed, "Kestro", FALSE, IDR_TRAY_MENU + 1));
+    ASSERT_TRUE(removed.RemoveIcon());
+    EXPECT_FALSE(removed.ShowBalloon("Line 3", "menu.dat", NIIF_WARNING, 10000));
+    EXPECT_TRUE(m_desktop.Balloons().empty());
+}
+
 TEST_F(SystemTrayTest, TheDefaultItemIsCheckedAgainstTheMenuOnlyWhenItChanges) {
     CSystemTray tray;
     ASSERT_TRUE(Create(tray, "Kestro", FALSE, 999)); // no menu 999

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -23,12 +25,23 @@ NOTIFYICONDATAA Record(HWND hwnd, UINT id, const char* tip = "Kestro") {
     return nid;
 }
 
-TEST(NotifyIconRecord, KeepsTheFirst88ByteLayout) {
-    EXPECT_EQ(sizeof(NOTIFYICONDATAA), 88u);
+// The first form ends 64 bytes into the tip; the balloon's fields follow
+// the longer tip of the later forms.
+TEST(NotifyIconRecord, KeepsTheDocumentedLayoutOfEachForm) {
+    EXPECT_EQ(NOTIFYICONDATAA_V1_SIZE, 88);
     EXPECT_EQ(offsetof(NOTIFYICONDATAA, hWnd), 4u);
     EXPECT_EQ(offsetof(NOTIFYICONDATAA, uCallbackMessage), 16u);
     EXPECT_EQ(offsetof(NOTIFYICONDATAA, hIcon), 20u);
     EXPECT_EQ(offsetof(NOTIFYICONDATAA, szTip), 24u);
+    EXPECT_EQ(offsetof(NOTIFYICONDATAA, dwState), 152u);
+    EXPECT_EQ(offsetof(NOTIFYICONDATAA, szInfo), 160u);
+    EXPECT_EQ(offsetof(NOTIFYICONDATAA, uTimeout), 416u);
+    EXPECT_EQ(offsetof(NOTIFYICONDATAA, uVersion), 416u);
+    EXPECT_EQ(offsetof(NOTIFYICONDATAA, szInfoTitle), 420u);
+    EXPECT_EQ(offsetof(NOTIFYICONDATAA, dwInfoFlags), 484u);
+    EXPECT_EQ(NOTIFYICONDATAA_V2_SIZE, 488);
+    EXPECT_EQ(NOTIFYICONDATAA_V3_SIZE, 504);
+    EXPECT_EQ(sizeof(NOTIFYICONDATAA), 508u);
 }
 
 TEST_F(NotifyIconTest, IconsAreKeyedByWindowAndId) {
@@ -74,12 +87,93 @@ TEST_F(NotifyIconTest, RefusedRecords) {
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &good)); // never got in
 }
 
-TEST_F(NotifyIconTest, ATipFillingTheFieldKeepsItsFirst63Bytes) {
+// A tip that fills its field keeps all but the field's last byte: 64 bytes
+// long in the first form, 128 in the later ones. Only cbSize bytes of the
+// caller's record are read, so a first-form record may end after the tip.
+TEST_F(NotifyIconTest, ATipFillingTheFieldKeepsAllButItsLastByte) {
+    const std::pair<DWORD, std::size_t> cases[] = {{NOTIFYICONDATAA_V1_SIZE, 63},
+                                                   {NOTIFYICONDATAA_V2_SIZE, 127},
+                                                   {sizeof(NOTIFYICONDATAA), 127}};
+    UINT id = 1;
     HWND h = Make();
-    NOTIFYICONDATAA nid = Record(h, 1);
-    std::memset(nid.szTip, 'x', sizeof nid.szTip); // no terminator at all
+    for (const auto& [cbSize, kept] : cases) {
+        NOTIFYICONDATAA nid = Record(h, id);
+        nid.cbSize = cbSize;
+        std::memset(nid.szTip, 'x', sizeof nid.szTip); // no terminator at all
+        auto first = std::make_unique<char[]>(cbSize); // nothing after cbSize to read
+        std::memcpy(first.get(), &nid, cbSize);
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, reinterpret_cast<NOTIFYICONDATAA*>(first.get())));
+        EXPECT_EQ(desk.FindIcon(h, id)->tip, std::string(kept, 'x')) << cbSize;
+        ++id;
+    }
+}
+
+NOTIFYICONDATAA BalloonRecord(HWND hwnd, UINT id, const char* text, const char* title) {
+    NOTIFYICONDATAA nid = Record(hwnd, id);
+    nid.uFlags = NIF_INFO;
+    std::strncpy(nid.szInfo, text, sizeof nid.szInfo - 1);
+    std::strncpy(nid.szInfoTitle, title, sizeof nid.szInfoTitle - 1);
+    nid.dwInfoFlags = NIIF_WARNING;
+    nid.uTimeout = 15000;
+    return nid;
+}
+
+TEST_F(NotifyIconTest, NifInfoShowsABalloonFromTheIcon) {
+    HWND h = Make();
+    NOTIFYICONDATAA nid = Record(h, 130);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
-    EXPECT_EQ(desk.FindIcon(h, 1)->tip, std::string(63, 'x'));
+    NOTIFYICONDATAA balloon = BalloonRecord(h, 130, "Line 4: broken", "menu.dat");
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &balloon));
+    ASSERT_EQ(desk.Balloons().size(), 1u);
+    const KBalloonView& shown = desk.Balloons()[0];
+    EXPECT_EQ(shown.hwnd, h);
+    EXPECT_EQ(shown.id, 130u);
+    EXPECT_EQ(shown.text, "Line 4: broken");
+    EXPECT_EQ(shown.title, "menu.dat");
+    EXPECT_EQ(shown.flags, DWORD{NIIF_WARNING});
+    EXPECT_EQ(shown.timeoutMs, 15000u);
+    // Not named by uFlags: the icon and its tip stay.
+    EXPECT_EQ(desk.FindIcon(h, 130)->tip, "Kestro");
+    EXPECT_EQ(desk.FindIcon(h, 130)->icon, nid.hIcon);
+
+    // An empty text takes it away; fields without a terminator keep all
+    // but their last byte.
+    NOTIFYICONDATAA away = BalloonRecord(h, 130, "", "");
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &away));
+    NOTIFYICONDATAA full = BalloonRecord(h, 130, "", "");
+    std::memset(full.szInfo, 'i', sizeof full.szInfo);
+    std::memset(full.szInfoTitle, 't', sizeof full.szInfoTitle);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &full));
+    ASSERT_EQ(desk.Balloons().size(), 3u);
+    EXPECT_EQ(desk.Balloons()[1].text, "");
+    EXPECT_EQ(desk.Balloons()[2].text, std::string(255, 'i'));
+    EXPECT_EQ(desk.Balloons()[2].title, std::string(63, 't'));
+
+    // One that comes with the icon shows once the icon is there.
+    NOTIFYICONDATAA added = BalloonRecord(h, 131, "Hello", "Added");
+    added.uFlags |= NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &added));
+    ASSERT_EQ(desk.Balloons().size(), 4u);
+    EXPECT_EQ(desk.Balloons()[3].id, 131u);
+}
+
+// The first form of the record has no balloon fields: NIF_INFO in it is
+// passed over, and the rest of the record is taken. A missing icon has no
+// balloon either.
+TEST_F(NotifyIconTest, NoBalloonFromTheFirstFormOrAMissingIcon) {
+    HWND h = Make();
+    NOTIFYICONDATAA nid = Record(h, 130);
+    nid.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    NOTIFYICONDATAA first = BalloonRecord(h, 130, "Line 4: broken", "menu.dat");
+    first.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    first.uFlags |= NIF_TIP;
+    std::strcpy(first.szTip, "New tip");
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &first));
+    EXPECT_EQ(desk.FindIcon(h, 130)->tip, "New tip");
+    NOTIFYICONDATAA missing = BalloonRecord(h, 999, "Line 4: broken", "menu.dat");
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &missing));
+    EXPECT_TRUE(desk.Balloons().empty());
 }
 
 TEST_F(NotifyIconTest, MouseActionsArriveAsTheCallbackMessage) {

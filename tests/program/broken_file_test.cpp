@@ -1,0 +1,135 @@
+// A reload of a file whose lines mean something else than they seem to says
+// where, once per content: a balloon from the icon naming the file and the
+// first finding's line, and a line on standard error.
+#include "tests/program/program_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using BrokenFileTest = ProgramTest;
+
+constexpr KTime kMinute = 60000;
+
+// Findings on lines 3, 4 and 7; the menu holds Apple and Pear.
+const std::string kThreeFindings = "ITEM Apple\r\nFUNCTION NONE\r\nHello\r\nEND_BRANCH\r\n"
+                                   "ITEM Pear\r\nFUNCTION NONE\r\nbanana\r\n";
+// One finding, on line 4.
+const std::string kOneFinding = "ITEM Apple\r\nFUNCTION NONE\r\nITEM Pear\r\nFUNCTON NONE\r\n";
+const std::string kClean = "ITEM Apple\r\nFUNCTION NONE\r\n";
+
+TEST_F(BrokenFileTest, OneBalloonPerContentNamingTheFirstFindingsLine) {
+    StoreSettings(1, WriteMenu("menu.dat", kThreeFindings));
+    std::vector<std::size_t> counts;
+    const auto step = [&](std::function<void()> edit) {
+        m_desktop.WhenIdle([this, edit] {
+            edit();
+            m_desktop.AdvanceClock(kMinute);
+        });
+        m_desktop.WhenIdle([&] { counts.push_back(m_desktop.Balloons().size()); });
+    };
+    step([] {});                                             // unchanged: none
+    step([this] { WriteMenu("menu.dat", kThreeFindings); }); // written again, the same: none
+    step([this] { WriteMenu("menu.dat", kOneFinding); });    // changed: a new one
+    step([this] { WriteMenu("menu.dat", kClean); });         // clean: none
+    step([this] { WriteMenu("menu.dat", kThreeFindings); }); // broken again: one
+    LookAtPopupWhenIdle();
+    ExitWhenIdle();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 1, 2, 2, 3}));
+    ASSERT_EQ(m_desktop.Balloons().size(), 3u);
+    const KBalloonView& first = m_desktop.Balloons()[0];
+    EXPECT_EQ(first.hwnd, m_desktop.Icons().front().hwnd);
+    EXPECT_EQ(first.title, "menu.dat");
+    EXPECT_EQ(first.flags, DWORD{NIIF_WARNING});
+    EXPECT_EQ(first.text, "Line 3: this line holds no keyword and is passed over; start a note "
+                          "with '//'\nand 2 more");
+    EXPECT_EQ(m_desktop.Balloons()[1].text.rfind("Line 4: this line is taken as the attribute "
+                                                 "line of the item on line 3",
+                                                 0),
+              0u);
+    EXPECT_EQ(m_desktop.Balloons()[1].text.find("more"), std::string::npos);
+    EXPECT_EQ(m_desktop.Balloons()[2].text, first.text);
+
+    // Standard error has one line for each balloon, compiler fashion.
+    const std::string path = MenuPath("menu.dat");
+    EXPECT_NE(errors.find("kestro: " + path +
+                          ":3: warning: this line holds no keyword and is passed over; start a "
+                          "note with '//' [no-keyword] (and 2 more; kestro-menu-check " +
+                          path + " lists them all)\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("kestro: " + path + ":4: warning: "), std::string::npos) << errors;
+
+    // The popup holds what the reader made of the file, findings and all.
+    ASSERT_GE(m_desktop.Popups().size(), 1u);
+    const std::vector<std::string> entries = EntryLines(m_desktop.Popups().front().request.entries);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0], "item 48000 Apple");
+    EXPECT_EQ(entries[1], "item 48001 Pear");
+}
+
+// Nothing to say about a file that holds no finding, or none that can be read.
+struct QuietCase {
+    const char* name;
+    const char* text; // nullptr: no file at all
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QuietFileTest : public ProgramTest, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietFileTest, NoBalloonAndNoWord) {
+    const QuietCase& c = GetParam();
+    StoreSettings(1, c.text ? WriteMenu("menu.dat", c.text) : MenuPath("menu.dat"));
+    m_desktop.WhenIdle([this] { m_desktop.AdvanceClock(kMinute); });
+    ExitWhenIdle();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(m_desktop.Balloons().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, QuietFileTest,
+                         ::testing::Values(QuietCase{"Clean", "ITEM Apple\r\nFUNCTION NONE\r\n"},
+                                           QuietCase{"Empty", ""},
+                                           QuietCase{"CommentsOnly", "// a note\r\n# another\r\n"},
+                                           QuietCase{"Missing", nullptr}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// An editor that saves by replacing the file may leave it missing for a
+// moment; the same content back again is no news.
+TEST_F(BrokenFileTest, AFileMissingForAWhileAndBackTheSameIsNotToldAgain) {
+    StoreSettings(1, WriteMenu("menu.dat", kOneFinding));
+    m_desktop.WhenIdle([this] {
+        std::filesystem::remove(MenuPath("menu.dat"));
+        m_desktop.AdvanceClock(kMinute);
+    });
+    m_desktop.WhenIdle([this] {
+        WriteMenu("menu.dat", kOneFinding);
+        m_desktop.AdvanceClock(kMinute);
+    });
+    m_desktop.WhenIdle([this] {
+        // The same lines with other line ends read the same menu.
+        WriteMenu("menu.dat", "ITEM Apple\nFUNCTION NONE\nITEM Pear\nFUNCTON NONE\n");
+        m_desktop.AdvanceClock(kMinute);
+    });
+    ExitWhenIdle();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Reloads("menu.dat"), 3);
+    EXPECT_EQ(m_desktop.Balloons().size(), 1u);
+}
+
+} // namespace
