@@ -279,7 +279,7 @@ TEST_F(EndToEndTest, AFileEditedWhileOptionsIsOpenReachesTheNextPopupAfterATick)
     m_session.WriteDefinition("ITEM Edited\nFUNCTION NONE\n");
     // One tick of the clock hook is one reload period; the timer reloads
     // under the open dialog. The next popup shows what it read.
-    ASSERT_TRUE(m_session.AdvanceClock());
+    ASSERT_TRUE(m_session.AdvanceClockAndWaitForRead()) << "no reload under the open dialog";
     ASSERT_FALSE(m_session.OtherWindows().empty());
     Keys("Escape");
     ASSERT_TRUE(OnlyTheIconShows()) << "Options stayed";

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,6 +378,23 @@ void XSession::WriteDefinition(const std::string& definition) const {
 
 bool XSession::AdvanceClock() const {
     return m_program > 0 && ::kill(m_program, SIGUSR1) == 0;
+}
+
+bool XSession::AdvanceClockAndWaitForRead(std::chrono::milliseconds limit) const {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) {
+        return false;
+    }
+    bool read = ::inotify_add_watch(watch, (m_root + "/menu.dat").c_str(), IN_OPEN) >= 0 &&
+                AdvanceClock() &&
+                WaitUntil(
+                    [watch] {
+                        alignas(inotify_event) char events[4096];
+                        return ::read(watch, events, sizeof events) > 0;
+                    },
+                    limit);
+    ::close(watch);
+    return read;
 }
 
 std::optional<std::string> XSession::WaitForIcon(std::chrono::milliseconds limit) {

@@ -79,6 +79,9 @@ public:
     void WriteDefinition(const std::string& definition) const;
     // Moves the program's clock one reload period on (its test hook on SIGUSR1).
     bool AdvanceClock() const;
+    // The same, and waits until the program has opened the definition file
+    // since: the reload the tick made has begun. False when it never did.
+    bool AdvanceClockAndWaitForRead(std::chrono::milliseconds limit = 5s) const;
 
     // The program's visible icon window, once docked (22x30 in the host).
     std::optional<std::string> WaitForIcon(std::chrono::milliseconds limit = 10s);
