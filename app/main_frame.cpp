@@ -15,10 +15,11 @@ ON_WM_CREATE()
 ON_COMMAND(ID_OPTIONS, &CMainFrame::OnOptions)
 ON_WM_TIMER()
 ON_COMMAND(ID_EXIT, &CMainFrame::OnExit)
+ON_MESSAGE(WM_CHECKFILE_CHANGED, &CMainFrame::OnCheckFileChanged)
 ON_COMMAND_RANGE(ID_DYNAMIC_FIRST, ID_DYNAMIC_FIRST + MAX_DYNAMIC_INDEX, &CMainFrame::OnDynamicItem)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame() : m_ulFileNotify(0) {
     CString strMinutes;
     strMinutes.LoadString(IDS_DEFAULT_MINUTES);
     m_nCheckMinutes = std::atoi(strMinutes);
@@ -29,6 +30,7 @@ CMainFrame::~CMainFrame() {
     // The members go after this, in reverse order: the tree, the path, and
     // last the tray icon, which takes the icon out of the notification area.
     KillTimer(CHECK_TIMER_ID);
+    UnwatchCheckFile();
 }
 
 void CMainFrame::LoadSettings() {
@@ -78,11 +80,52 @@ void CMainFrame::SetCheckTimer(int nMinutes) {
 
 void CMainFrame::OnTimer(UINT nIDEvent) {
     if (nIDEvent == CHECK_TIMER_ID) {
+        // Watched before it is read, so that no change falls between the two.
+        WatchCheckFile();
         // A file that cannot be read leaves the tree empty, without a word.
         m_DynamicMenu.LoadFromFile(m_strCheckPath);
         m_DynamicMenu.AddToMainMenu(0);
     }
     Default();
+}
+
+void CMainFrame::WatchCheckFile() {
+    if (m_ulFileNotify && m_strWatchedPath == m_strCheckPath) {
+        return;
+    }
+    UnwatchCheckFile();
+    // A file that cannot be watched (its folder missing, the system's watch
+    // limit reached) is read on the timer alone, without a word; the next
+    // reload tries again.
+    PIDLIST_ABSOLUTE pidl = ::ILCreateFromPathA(m_strCheckPath);
+    if (!pidl) {
+        return;
+    }
+    SHChangeNotifyEntry entry;
+    entry.pidl = pidl;
+    entry.fRecursive = FALSE;
+    // Editors save by writing a new file and renaming it over the old one.
+    const LONG lEvents =
+        SHCNE_CREATE | SHCNE_DELETE | SHCNE_RENAMEITEM | SHCNE_UPDATEITEM | SHCNE_ATTRIBUTES;
+    m_ulFileNotify = ::SHChangeNotifyRegister(m_hWnd, SHCNRF_InterruptLevel | SHCNRF_ShellLevel,
+                                              lEvents, WM_CHECKFILE_CHANGED, 1, &entry);
+    ::ILFree(pidl);
+    if (m_ulFileNotify) {
+        m_strWatchedPath = m_strCheckPath;
+    }
+}
+
+void CMainFrame::UnwatchCheckFile() {
+    if (m_ulFileNotify) {
+        ::SHChangeNotifyDeregister(m_ulFileNotify);
+        m_ulFileNotify = 0;
+    }
+}
+
+LRESULT CMainFrame::OnCheckFileChanged(WPARAM, LPARAM) {
+    // Read as the timer reads it; the period itself runs on untouched.
+    ::SendMessageA(m_hWnd, WM_TIMER, CHECK_TIMER_ID, 0);
+    return 0;
 }
 
 void CMainFrame::OnOptions() {

@@ -1,6 +1,6 @@
 // The hidden main frame: it owns the tray icon, the menu tree read from the
 // definition file and the live copies of the two settings; it drives the
-// reload timer and handles Options, Exit and the dynamic item commands.
+// reload timer and the watch on the file, and handles Options, Exit and the dynamic item commands.
 // It is never shown.
 #pragma once
 
@@ -15,6 +15,8 @@ inline constexpr UINT CHECK_TIMER_ID = 9478;
 // count of milliseconds holds.
 inline constexpr int MIN_TIMER_MINUTES = 1;
 inline constexpr int MAX_TIMER_MINUTES = 71582;
+// What the shell posts to the frame when the definition file changes.
+#define WM_CHECKFILE_CHANGED (WM_APP + 11)
 
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)
@@ -35,6 +37,10 @@ public:
     int m_nCheckMinutes;
     CString m_strCheckPath;
     CDynamicMenu m_DynamicMenu;
+    // The shell's registration for changes to the file, 0 while there is none,
+    // and the path it was made for.
+    ULONG m_ulFileNotify;
+    CString m_strWatchedPath;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -42,6 +48,11 @@ protected:
     afx_msg void OnTimer(UINT nIDEvent);
     afx_msg void OnExit();
     afx_msg void OnDynamicItem(UINT nID);
+    afx_msg LRESULT OnCheckFileChanged(WPARAM wParam, LPARAM lParam);
+
+    // Watches the file at m_strCheckPath, unless that is watched already.
+    void WatchCheckFile();
+    void UnwatchCheckFile();
 
     // The item commands: what an item's function word runs.
     void ShowAbout();
