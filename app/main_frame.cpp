@@ -90,28 +90,28 @@ void CMainFrame::OnTimer(UINT nIDEvent) {
 }
 
 void CMainFrame::WatchCheckFile() {
-    if (m_ulFileNotify && m_strWatchedPath == m_strCheckPath) {
-        return;
-    }
-    UnwatchCheckFile();
+    // Watched anew at each reload: the watch follows a path set in Options,
+    // and one lost with its folder (deleted, moved away) comes back with the
+    // first reload that finds the folder again. The new registration is made
+    // before the old one goes, so no change falls between them.
+    const ULONG ulOld = m_ulFileNotify;
+    m_ulFileNotify = 0;
     // A file that cannot be watched (its folder missing, the system's watch
-    // limit reached) is read on the timer alone, without a word; the next
-    // reload tries again.
+    // limit reached) is read on the timer alone, without a word.
     PIDLIST_ABSOLUTE pidl = ::ILCreateFromPathA(m_strCheckPath);
-    if (!pidl) {
-        return;
+    if (pidl) {
+        SHChangeNotifyEntry entry;
+        entry.pidl = pidl;
+        entry.fRecursive = FALSE;
+        // Editors save by writing a new file and renaming it over the old one.
+        const LONG lEvents =
+            SHCNE_CREATE | SHCNE_DELETE | SHCNE_RENAMEITEM | SHCNE_UPDATEITEM | SHCNE_ATTRIBUTES;
+        m_ulFileNotify = ::SHChangeNotifyRegister(m_hWnd, SHCNRF_InterruptLevel | SHCNRF_ShellLevel,
+                                                  lEvents, WM_CHECKFILE_CHANGED, 1, &entry);
+        ::ILFree(pidl);
     }
-    SHChangeNotifyEntry entry;
-    entry.pidl = pidl;
-    entry.fRecursive = FALSE;
-    // Editors save by writing a new file and renaming it over the old one.
-    const LONG lEvents =
-        SHCNE_CREATE | SHCNE_DELETE | SHCNE_RENAMEITEM | SHCNE_UPDATEITEM | SHCNE_ATTRIBUTES;
-    m_ulFileNotify = ::SHChangeNotifyRegister(m_hWnd, SHCNRF_InterruptLevel | SHCNRF_ShellLevel,
-                                              lEvents, WM_CHECKFILE_CHANGED, 1, &entry);
-    ::ILFree(pidl);
-    if (m_ulFileNotify) {
-        m_strWatchedPath = m_strCheckPath;
+    if (ulOld) {
+        ::SHChangeNotifyDeregister(ulOld);
     }
 }
 

@@ -37,10 +37,8 @@ public:
     int m_nCheckMinutes;
     CString m_strCheckPath;
     CDynamicMenu m_DynamicMenu;
-    // The shell's registration for changes to the file, 0 while there is none,
-    // and the path it was made for.
+    // The shell's registration for changes to the file, 0 while there is none.
     ULONG m_ulFileNotify;
-    CString m_strWatchedPath;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -50,7 +48,7 @@ protected:
     afx_msg void OnDynamicItem(UINT nID);
     afx_msg LRESULT OnCheckFileChanged(WPARAM wParam, LPARAM lParam);
 
-    // Watches the file at m_strCheckPath, unless that is watched already.
+    // (Re)registers for changes to the file at m_strCheckPath.
     void WatchCheckFile();
     void UnwatchCheckFile();
 

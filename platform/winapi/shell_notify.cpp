@@ -170,6 +170,11 @@ void Apply(const inotify_event& e, KTime now) {
         return;
     }
     if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+        // A folder moved away keeps its watch, which would now tell of
+        // another place than the one registered.
+        if (e.mask & IN_MOVE_SELF) {
+            ::inotify_rm_watch(State().fd, e.wd);
+        }
         FolderGone(e.wd, now);
         return;
     }

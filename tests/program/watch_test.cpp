@@ -246,28 +246,49 @@ TEST_F(WatchTest, AFileThatCannotBeWatchedIsReadOnTheTimerAlone) {
     EXPECT_EQ(Popup(1).at(0), "item 48000 New");
 }
 
-TEST_F(WatchTest, AFolderThatAppearsLaterIsWatchedFromTheNextTick) {
+// A folder that is not there (yet, or any more) cannot be watched: its file
+// is read on the timer, and watched again from the first tick that finds it.
+TEST_F(WatchTest, AFolderIsWatchedFromTheFirstTickThatFindsIt) {
     const std::string folder = m_menuDir + "/later";
     const std::string path = folder + "/menu.dat";
     StoreSettings(60, path);
-    m_desktop.WhenIdle([&] {
-        std::filesystem::create_directory(folder);
-        Write(path, "ITEM First\r\n\r\n");
-        m_desktop.AdvanceClock(kSecond);
-    });
-    LookAtPopupWhenIdle();
-    m_desktop.WhenIdle([this] { m_desktop.AdvanceClock(kHour); });
-    LookAtPopupWhenIdle();
-    m_desktop.WhenIdle([&] { Write(path, "ITEM Second\r\n\r\n"); });
-    m_desktop.WhenIdle([this] { m_desktop.AdvanceClock(kSecond); });
-    LookAtPopupWhenIdle();
+    struct Step {
+        std::function<void()> change;
+        KTime wait;
+        const char* firstLine; // nullptr: the fixed entries alone
+    };
+    const auto make = [&](const char* text) {
+        return [&, text] {
+            std::filesystem::create_directory(folder);
+            Write(path, text);
+        };
+    };
+    const std::vector<Step> steps = {
+        {make("ITEM First\r\n\r\n"), kSecond, nullptr},
+        {[] {}, kHour, "item 48000 First"},
+        {make("ITEM Second\r\n\r\n"), kSecond, "item 48000 Second"},
+        {[&] { std::filesystem::remove_all(folder); }, kSecond, nullptr},
+        {make("ITEM Third\r\n\r\n"), kSecond, nullptr},
+        {[] {}, kHour, "item 48000 Third"},
+        {make("ITEM Fourth\r\n\r\n"), kSecond, "item 48000 Fourth"},
+    };
+    for (const Step& step : steps) {
+        m_desktop.WhenIdle(step.change);
+        m_desktop.WhenIdle([this, wait = step.wait] { m_desktop.AdvanceClock(wait); });
+        LookAtPopupWhenIdle();
+    }
     ExitWhenIdle();
     EXPECT_EQ(Run(), 0);
 
     EXPECT_TRUE(m_desktop.MessageBoxes().empty());
-    EXPECT_EQ(Popup(0), FixedEntries());
-    EXPECT_EQ(Popup(1).at(0), "item 48000 First");
-    EXPECT_EQ(Popup(2).at(0), "item 48000 Second");
+    ASSERT_EQ(m_desktop.Popups().size(), steps.size() + 1);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].firstLine) {
+            EXPECT_EQ(Popup(i).at(0), steps[i].firstLine) << "step " << i;
+        } else {
+            EXPECT_EQ(Popup(i), FixedEntries()) << "step " << i;
+        }
+    }
 }
 
 } // namespace
