@@ -84,7 +84,8 @@ struct SHChangeNotifyEntry {
 
 // Posts `wMsg` to `hwnd` when one of `fEvents` happens to the item of an
 // entry: to the item itself for a file, to what the folder holds for a folder
-// (the folder's own items only, whatever fRecursive says). Changes that come
+// (the folder's own items only, whatever fRecursive says); a symbolic link is
+// watched as a name in its folder and in the end where it leads. Changes that come
 // close together are told once, within a second of the first, with the last
 // event in lParam; wParam is 0, as no item lists are handed over. Returns the
 // registration's id, or 0 (with the last error) when the item cannot be

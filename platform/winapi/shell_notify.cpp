@@ -36,14 +36,21 @@ constexpr uint32_t kFolderMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CRE
                                  IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                                  IN_ONLYDIR;
 
+// One folder looked at for a registration.
+struct KWatch {
+    std::string folder; // absolute
+    std::string name;   // the item in it; empty: every item of the folder
+    int wd = -1;        // -1 once the folder went
+};
+
 struct KRegistration {
     ULONG id = 0;
     HWND hwnd;
     UINT message = 0;
     LONG events = 0;
-    std::string folder; // absolute, the folder watched
-    std::string name;   // the item in it; empty: every item of the folder
-    int wd = -1;
+    // The item where it is named, and, for a symbolic link, where the link
+    // leads: an edit of that file changes nothing in the link's folder.
+    std::vector<KWatch> watches;
     bool pending = false;
     KTime first = 0;
     KTime due = 0;
@@ -153,9 +160,11 @@ LONG EventOf(uint32_t mask) {
 // and with it every item that was registered in it.
 void FolderGone(int wd, KTime now) {
     for (KRegistration& r : State().registrations) {
-        if (r.wd == wd) {
-            r.wd = -1;
-            Note(r, r.name.empty() ? SHCNE_RMDIR : SHCNE_DELETE, now);
+        for (KWatch& w : r.watches) {
+            if (w.wd == wd) {
+                w.wd = -1;
+                Note(r, w.name.empty() ? SHCNE_RMDIR : SHCNE_DELETE, now);
+            }
         }
     }
 }
@@ -165,7 +174,7 @@ void Apply(const inotify_event& e, KTime now) {
     if (e.mask & IN_Q_OVERFLOW) {
         // Changes were lost: each item may have changed.
         for (KRegistration& r : regs) {
-            Note(r, r.name.empty() ? SHCNE_UPDATEDIR : SHCNE_UPDATEITEM, now);
+            Note(r, r.watches.front().name.empty() ? SHCNE_UPDATEDIR : SHCNE_UPDATEITEM, now);
         }
         return;
     }
@@ -180,22 +189,59 @@ void Apply(const inotify_event& e, KTime now) {
     }
     const char* name = e.len ? e.name : "";
     for (KRegistration& r : regs) {
-        if (r.wd == e.wd && (r.name.empty() || r.name == name)) {
-            Note(r, EventOf(e.mask), now);
+        for (const KWatch& w : r.watches) {
+            if (w.wd == e.wd && (w.name.empty() || w.name == name)) {
+                Note(r, EventOf(e.mask), now);
+            }
         }
     }
 }
 
-void Unwatch(int wd, ULONG except) {
-    if (wd < 0) {
-        return;
-    }
+bool InUse(int wd, ULONG except) {
     for (const KRegistration& r : State().registrations) {
-        if (r.id != except && r.wd == wd) {
-            return; // another registration still looks at that folder
+        for (const KWatch& w : r.watches) {
+            if (r.id != except && w.wd == wd) {
+                return true;
+            }
         }
     }
-    ::inotify_rm_watch(State().fd, wd);
+    return false;
+}
+
+// The folders of a registration that goes; a folder another one still looks
+// at (inotify gives one watch per folder) stays watched.
+void Unwatch(const KRegistration& gone) {
+    for (const KWatch& w : gone.watches) {
+        if (w.wd >= 0 && !InUse(w.wd, gone.id)) {
+            ::inotify_rm_watch(State().fd, w.wd);
+        }
+    }
+}
+
+KWatch WatchFor(const std::string& path) {
+    KWatch w;
+    if (IsFolder(path)) {
+        w.folder = path;
+    } else {
+        Split(path, w.folder, w.name);
+    }
+    w.wd = ::inotify_add_watch(State().fd, w.folder.c_str(), kFolderMask);
+    return w;
+}
+
+// Where a symbolic link at `path` leads in the end; empty when it is none.
+std::string LinkTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return {};
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        return {}; // a dangling link: its folder tells when the file appears
+    }
+    std::string out = resolved;
+    std::free(resolved);
+    return out;
 }
 
 } // namespace
@@ -254,15 +300,17 @@ ULONG SHChangeNotifyRegister(HWND hwnd, int /*fSources*/, LONG fEvents, UINT wMs
     r.hwnd = hwnd;
     r.message = wMsg;
     r.events = fEvents;
-    if (IsFolder(path)) {
-        r.folder = path;
-    } else {
-        Split(path, r.folder, r.name);
-    }
-    r.wd = ::inotify_add_watch(State().fd, r.folder.c_str(), kFolderMask);
-    if (r.wd < 0) {
+    r.watches.push_back(WatchFor(path));
+    if (r.watches.front().wd < 0) {
         SetLastError(ErrorOf(errno));
         return 0;
+    }
+    // A link that is followed is watched where it leads, too, where that can be.
+    if (const std::string target = LinkTarget(path); !target.empty()) {
+        KWatch w = WatchFor(target);
+        if (w.wd >= 0) {
+            r.watches.push_back(std::move(w));
+        }
     }
     KChangeState& s = State();
     r.id = ++s.lastId;
@@ -281,7 +329,7 @@ BOOL SHChangeNotifyDeregister(ULONG ulID) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Unwatch(at->wd, ulID);
+    Unwatch(*at);
     regs.erase(at);
     return TRUE;
 }
@@ -315,7 +363,7 @@ void KForgetWindowChanges(HWND hwnd) {
     auto& regs = State().registrations;
     for (auto it = regs.begin(); it != regs.end();) {
         if (it->hwnd == hwnd) {
-            Unwatch(it->wd, it->id);
+            Unwatch(*it);
             it = regs.erase(it);
         } else {
             ++it;
@@ -368,10 +416,13 @@ void KInputFileChanged(const std::string& path, LONG event) {
     Split(absolute, folder, name);
     const KTime now = KCurrentLoop().Now();
     for (KRegistration& r : State().registrations) {
-        const bool item = r.folder == folder && (r.name.empty() || r.name == name);
-        const bool self = r.name.empty() && r.folder == absolute;
-        if (item || self) {
-            Note(r, event, now);
+        for (const KWatch& w : r.watches) {
+            const bool item = w.folder == folder && (w.name.empty() || w.name == name);
+            const bool self = w.name.empty() && w.folder == absolute;
+            if (item || self) {
+                Note(r, event, now);
+                break;
+            }
         }
     }
 }

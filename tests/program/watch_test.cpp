@@ -246,6 +246,39 @@ TEST_F(WatchTest, AFileThatCannotBeWatchedIsReadOnTheTimerAlone) {
     EXPECT_EQ(Popup(1).at(0), "item 48000 New");
 }
 
+// A file reached through a symbolic link (as dotfile managers keep them) is
+// watched where the link leads too, and the watch follows the link when it
+// is pointed elsewhere.
+TEST_F(WatchTest, AFileBehindASymbolicLinkIsWatchedWhereTheLinkLeads) {
+    const std::string dotfiles = m_root + "/dotfiles";
+    std::filesystem::create_directory(dotfiles);
+    Write(dotfiles + "/one.dat", "ITEM One\r\n\r\n");
+    Write(dotfiles + "/two.dat", "ITEM Two\r\n\r\n");
+    const std::string link = MenuPath("menu.dat");
+    std::filesystem::create_symlink(dotfiles + "/one.dat", link);
+    StoreSettings(60, link);
+    const std::vector<std::function<void()>> changes = {
+        [&] { Write(dotfiles + "/one.dat", "ITEM One edited\r\n\r\n"); },
+        [&] {
+            std::filesystem::create_symlink(dotfiles + "/two.dat", link + ".new");
+            std::filesystem::rename(link + ".new", link);
+        },
+        [&] { SaveByRename(dotfiles + "/two.dat", "ITEM Two edited\r\n\r\n"); },
+    };
+    for (const auto& change : changes) {
+        m_desktop.WhenIdle(change);
+        m_desktop.WhenIdle([this] { m_desktop.AdvanceClock(kSecond); });
+        LookAtPopupWhenIdle();
+    }
+    ExitWhenIdle();
+    EXPECT_EQ(Run(), 0);
+
+    ASSERT_EQ(m_desktop.Popups().size(), 4u);
+    EXPECT_EQ(Popup(0).at(0), "item 48000 One edited");
+    EXPECT_EQ(Popup(1).at(0), "item 48000 Two");
+    EXPECT_EQ(Popup(2).at(0), "item 48000 Two edited");
+}
+
 // A folder that is not there (yet, or any more) cannot be watched: its file
 // is read on the timer, and watched again from the first tick that finds it.
 TEST_F(WatchTest, AFolderIsWatchedFromTheFirstTickThatFindsIt) {
