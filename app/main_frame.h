@@ -1,7 +1,7 @@
 // The hidden main frame: it owns the tray icon, the menu tree read from the
 // definition file and the live copies of the two settings; it drives the
-// reload timer and the watch on the file, and handles Options, Exit and the dynamic item commands.
-// It is never shown.
+// reload timer and the watch on the file, and handles Options, Exit and the
+// dynamic item commands. It is never shown.
 #pragma once
 
 #include "menu/dynamic_menu.h"

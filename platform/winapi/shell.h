@@ -67,8 +67,6 @@ struct SHChangeNotifyEntry {
 
 #define SHCNRF_InterruptLevel 0x0001
 #define SHCNRF_ShellLevel 0x0002
-#define SHCNRF_RecursiveInterrupt 0x1000
-#define SHCNRF_NewDelivery 0x8000
 
 #define SHCNE_RENAMEITEM 0x00000001L
 #define SHCNE_CREATE 0x00000002L
@@ -82,14 +80,15 @@ struct SHChangeNotifyEntry {
 #define SHCNE_DISKEVENTS 0x0002381FL
 #define SHCNE_ALLEVENTS 0x7FFFFFFFL
 
-// Posts `wMsg` to `hwnd` when one of `fEvents` happens to the item of an
+// Posts `wMsg` to `hwnd` when one of `fEvents` happens to the item of the one
 // entry: to the item itself for a file, to what the folder holds for a folder
-// (the folder's own items only, whatever fRecursive says); a symbolic link is
-// watched as a name in its folder and in the end where it leads. Changes that come
+// (its own items only, whatever fRecursive says); a symbolic link is watched
+// as a name in its folder and where it leads in the end. Changes that come
 // close together are told once, within a second of the first, with the last
-// event in lParam; wParam is 0, as no item lists are handed over. Returns the
-// registration's id, or 0 (with the last error) when the item cannot be
-// watched here: the folder is gone, or the system's watch limit is reached.
+// event in lParam; wParam is 0, as no item lists are handed over, and
+// fSources is not looked at. Returns the registration's id, or 0 (with the
+// last error) when the item cannot be watched here: its folder is gone, or
+// the system's watch limit is reached. A registration ends with its window.
 ULONG SHChangeNotifyRegister(HWND hwnd, int fSources, LONG fEvents, UINT wMsg, int cEntries,
                              const SHChangeNotifyEntry* pshcne);
 BOOL SHChangeNotifyDeregister(ULONG ulID);
