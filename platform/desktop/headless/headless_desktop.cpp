@@ -136,6 +136,7 @@ void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {
 }
 
 bool KHeadlessDesktop::PumpUntilIdle() {
+    KInputFileChanges();
     MSG msg;
     while (PeekMessageA(&msg, HWND(), 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

@@ -120,7 +120,7 @@ public:
     void WhileModal(std::function<void()> action) { m_whileModal.push_back(std::move(action)); }
 
     // The file system. The real changes of watched files are seen at each
-    // wait, as a real desktop's loop sees them; FileChanged tells of a write
+    // wait and each pump, as a real desktop's loop sees them; FileChanged tells of a write
     // to the file at `path` without one (an SHCNE_ event, the update of an
     // item unless told). Either way the window hears of it once the burst is
     // over, on the virtual clock: run it on (AdvanceClock) for that.
