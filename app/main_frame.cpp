@@ -18,10 +18,11 @@ ON_WM_CREATE()
 ON_COMMAND(ID_OPTIONS, &CMainFrame::OnOptions)
 ON_WM_TIMER()
 ON_COMMAND(ID_EXIT, &CMainFrame::OnExit)
+ON_MESSAGE(WM_CHECKFILE_CHANGED, &CMainFrame::OnCheckFileChanged)
 ON_COMMAND_RANGE(ID_DYNAMIC_FIRST, ID_DYNAMIC_FIRST + MAX_DYNAMIC_INDEX, &CMainFrame::OnDynamicItem)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame() : m_ulFileNotify(0) {
     CString strMinutes;
     strMinutes.LoadString(IDS_DEFAULT_MINUTES);
     m_nCheckMinutes = std::atoi(strMinutes);
@@ -32,6 +33,7 @@ CMainFrame::~CMainFrame() {
     // The members go after this, in reverse order: the tree, the path, and
     // last the tray icon, which takes the icon out of the notification area.
     KillTimer(CHECK_TIMER_ID);
+    UnwatchCheckFile();
 }
 
 void CMainFrame::LoadSettings() {
@@ -81,6 +83,8 @@ void CMainFrame::SetCheckTimer(int nMinutes) {
 
 void CMainFrame::OnTimer(UINT nIDEvent) {
     if (nIDEvent == CHECK_TIMER_ID) {
+        // Watched before it is read, so that no change falls between the two.
+        WatchCheckFile();
         // A file that cannot be read leaves the tree empty, without a word.
         CReloadReport report;
         const bool bRead = report.Read(m_strCheckPath, m_DynamicMenu);
@@ -108,6 +112,45 @@ void CMainFrame::ReportFindings(const CReloadReport& report) {
     const std::string strText = report.BalloonText(CSystemTray::MAX_BALLOON_TEXT_LENGTH - 1);
     const std::string strTitle = report.BalloonTitle(strPath);
     m_TrayIcon.ShowBalloon(strText.c_str(), strTitle.c_str(), NIIF_WARNING, BALLOON_TIMEOUT_MS);
+}
+
+void CMainFrame::WatchCheckFile() {
+    // Watched anew at each reload: the watch follows a path set in Options,
+    // and one lost with its folder (deleted, moved away) comes back with the
+    // first reload that finds the folder again. The new registration is made
+    // before the old one goes, so no change falls between them.
+    const ULONG ulOld = m_ulFileNotify;
+    m_ulFileNotify = 0;
+    // A file that cannot be watched (its folder missing, the system's watch
+    // limit reached) is read on the timer alone, without a word.
+    PIDLIST_ABSOLUTE pidl = ::ILCreateFromPathA(m_strCheckPath);
+    if (pidl) {
+        SHChangeNotifyEntry entry;
+        entry.pidl = pidl;
+        entry.fRecursive = FALSE;
+        // Editors save by writing a new file and renaming it over the old one.
+        const LONG lEvents =
+            SHCNE_CREATE | SHCNE_DELETE | SHCNE_RENAMEITEM | SHCNE_UPDATEITEM | SHCNE_ATTRIBUTES;
+        m_ulFileNotify = ::SHChangeNotifyRegister(m_hWnd, SHCNRF_InterruptLevel | SHCNRF_ShellLevel,
+                                                  lEvents, WM_CHECKFILE_CHANGED, 1, &entry);
+        ::ILFree(pidl);
+    }
+    if (ulOld) {
+        ::SHChangeNotifyDeregister(ulOld);
+    }
+}
+
+void CMainFrame::UnwatchCheckFile() {
+    if (m_ulFileNotify) {
+        ::SHChangeNotifyDeregister(m_ulFileNotify);
+        m_ulFileNotify = 0;
+    }
+}
+
+LRESULT CMainFrame::OnCheckFileChanged(WPARAM, LPARAM) {
+    // Read as the timer reads it; the period itself runs on untouched.
+    ::SendMessageA(m_hWnd, WM_TIMER, CHECK_TIMER_ID, 0);
+    return 0;
 }
 
 void CMainFrame::OnOptions() {

@@ -1,7 +1,7 @@
 // The hidden main frame: it owns the tray icon, the menu tree read from the
 // definition file and the live copies of the two settings; it drives the
-// reload timer and handles Options, Exit and the dynamic item commands.
-// It is never shown.
+// reload timer and the watch on the file, and handles Options, Exit and the
+// dynamic item commands. It is never shown.
 #pragma once
 
 #include "menu/dynamic_menu.h"
@@ -22,6 +22,9 @@ inline constexpr int MAX_TIMER_MINUTES = 71582;
 // How long the balloon about a broken file stays, in milliseconds.
 inline constexpr UINT BALLOON_TIMEOUT_MS = 10000;
 
+// What the shell posts to the frame when the definition file changes.
+#define WM_CHECKFILE_CHANGED (WM_APP + 11)
+
 class CMainFrame : public CFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)
 
@@ -41,6 +44,8 @@ public:
     int m_nCheckMinutes;
     CString m_strCheckPath;
     CDynamicMenu m_DynamicMenu;
+    // The shell's registration for changes to the file, 0 while there is none.
+    ULONG m_ulFileNotify;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -48,6 +53,11 @@ protected:
     afx_msg void OnTimer(UINT nIDEvent);
     afx_msg void OnExit();
     afx_msg void OnDynamicItem(UINT nID);
+    afx_msg LRESULT OnCheckFileChanged(WPARAM wParam, LPARAM lParam);
+
+    // (Re)registers for changes to the file at m_strCheckPath.
+    void WatchCheckFile();
+    void UnwatchCheckFile();
 
     // The item commands: what an item's function word runs.
     void ShowAbout();

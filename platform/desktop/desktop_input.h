@@ -20,6 +20,18 @@ void KInputTaskbarRecreated();
 // last, and the program ends as when its main window is closed.
 void KInputSessionEnd();
 
+// Changes in the file system that windows registered for
+// (SHChangeNotifyRegister). The descriptor is readable when the system has
+// seen one; it lives as long as the process, -1 where none could be made. A
+// desktop's loop watches it, or looks at each wait, and calls
+// KInputFileChanges, which reads what is there without blocking (true when
+// there was something). KInputFileChanged tells of a change to `path` (an
+// SHCNE_ event) seen by other means. Either way a registration's window is
+// posted its message once the burst of changes is over.
+int KFileChangeFd();
+bool KInputFileChanges();
+void KInputFileChanged(const std::string& path, LONG event);
+
 // The answer to the modal thing shown with `token`.
 void KInputAnswer(KDesktopToken token, const KModalAnswer& answer);
 

@@ -96,6 +96,7 @@ bool TakePosted(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
 // (what it posts comes first again), then the quit flag, then due timers.
 bool Take(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
     KQueue& q = Queue();
+    PostDueChanges();
     for (;;) {
         if (TakePosted(out, filter, min, max, remove)) {
             return true;
@@ -146,6 +147,7 @@ void KResetUserState() {
     }
     KResetQueue();
     KResetIcons();
+    KResetChanges();
     KResetMenus();
     KResetWindows();
 }

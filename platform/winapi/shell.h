@@ -3,6 +3,9 @@
 // the icon reach its window (wParam the icon id, lParam the mouse message).
 // When the taskbar is re-created the area is empty and every top-level window
 // receives the registered "TaskbarCreated" message.
+//
+// Change notification: a window registers for changes to an item of the file
+// system and is posted its message when one happens there.
 #pragma once
 
 #include "platform/winapi/types.h"
@@ -79,3 +82,58 @@ using PNOTIFYICONDATA = NOTIFYICONDATAA*;
 // no balloon, so NIF_INFO is passed over in it.
 BOOL Shell_NotifyIconA(DWORD dwMessage, PNOTIFYICONDATAA lpData);
 #define Shell_NotifyIcon Shell_NotifyIconA
+
+// An item of the file system, named by a list of ids. Here the list holds one
+// id whose bytes are the item's absolute path, ending in NUL; the list ends
+// with an id of size 0. Program code only passes it on and frees it.
+struct SHITEMID {
+    USHORT cb = 0;
+    BYTE abID[1] = {};
+};
+struct ITEMIDLIST {
+    SHITEMID mkid;
+};
+using LPITEMIDLIST = ITEMIDLIST*;
+using LPCITEMIDLIST = const ITEMIDLIST*;
+using PIDLIST_ABSOLUTE = ITEMIDLIST*;
+using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
+
+// The list for `pszPath`, relative paths taken from the current folder; NULL
+// when there is no such path. A file that is not there yet still gets its list
+// while its folder is, so that a watch can wait for it to appear. ILFree frees it.
+PIDLIST_ABSOLUTE ILCreateFromPathA(LPCSTR pszPath);
+#define ILCreateFromPath ILCreateFromPathA
+void ILFree(LPITEMIDLIST pidl);
+
+struct SHChangeNotifyEntry {
+    PCIDLIST_ABSOLUTE pidl = nullptr;
+    BOOL fRecursive = FALSE;
+};
+
+#define SHCNRF_InterruptLevel 0x0001
+#define SHCNRF_ShellLevel 0x0002
+
+#define SHCNE_RENAMEITEM 0x00000001L
+#define SHCNE_CREATE 0x00000002L
+#define SHCNE_DELETE 0x00000004L
+#define SHCNE_MKDIR 0x00000008L
+#define SHCNE_RMDIR 0x00000010L
+#define SHCNE_ATTRIBUTES 0x00000800L
+#define SHCNE_UPDATEDIR 0x00001000L
+#define SHCNE_UPDATEITEM 0x00002000L
+#define SHCNE_RENAMEFOLDER 0x00020000L
+#define SHCNE_DISKEVENTS 0x0002381FL
+#define SHCNE_ALLEVENTS 0x7FFFFFFFL
+
+// Posts `wMsg` to `hwnd` when one of `fEvents` happens to the item of the one
+// entry: to the item itself for a file, to what the folder holds for a folder
+// (its own items only, whatever fRecursive says); a symbolic link is watched
+// as a name in its folder and where it leads in the end. Changes that come
+// close together are told once, within a second of the first, with the last
+// event in lParam; wParam is 0, as no item lists are handed over, and
+// fSources is not looked at. Returns the registration's id, or 0 (with the
+// last error) when the item cannot be watched here: its folder is gone, or
+// the system's watch limit is reached. A registration ends with its window.
+ULONG SHChangeNotifyRegister(HWND hwnd, int fSources, LONG fEvents, UINT wMsg, int cEntries,
+                             const SHChangeNotifyEntry* pshcne);
+BOOL SHChangeNotifyDeregister(ULONG ulID);

@@ -47,7 +47,9 @@ bool TakeTimer(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
 }
 
 KTime Deadline(HWND filter, UINT min, UINT max) {
-    KTime until = kForever;
+    // A change notification waiting for its burst to end is due then, for
+    // whichever window: the wait must end to post it.
+    KTime until = ChangeDeadline();
     for (const KTimer& t : Queue().timers) {
         if (TimerMatches(t, filter, min, max)) {
             until = std::min(until, t.due);

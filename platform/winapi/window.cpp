@@ -160,6 +160,7 @@ void DestroyTree(HWND hwnd) {
     KForgetWindowTimers(hwnd); // a WM_DESTROY handler may have set one
     KForgetWindowMessages(hwnd);
     KForgetWindowIcons(hwnd);
+    KForgetWindowChanges(hwnd);
     KCurrentDesktop().WindowDestroyed(hwnd);
     Windows().table.Remove(hwnd);
     if (menu) {

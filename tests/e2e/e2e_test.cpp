@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,9 @@ constexpr const char* kDefinition = "ITEM Greeting\n"
 
 class EndToEndTest : public testing::Test {
 protected:
+    // The reload period the program is started with, in minutes.
+    virtual unsigned Period() const { return 5; }
+
     void SetUp() override {
         const std::string display = m_session.StartDisplay();
         if (!m_session.Display().empty() && !display.empty()) {
@@ -46,7 +50,7 @@ protected:
             GTEST_SKIP() << "no X server can be started here (" << display
                          << "); scripts/bootstrap installs Xvfb, trayer and xdotool";
         }
-        ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
+        ASSERT_EQ(m_session.StartProgram(kDefinition, Period()), "");
         const auto icon = m_session.WaitForIcon();
         ASSERT_TRUE(icon) << "the icon did not dock; the program said:\n" << m_session.ProgramLog();
         m_icon = *icon;
@@ -324,6 +328,48 @@ TEST_F(EndToEndTest, ABrokenFileGivesOneBalloonNamingItsLine) {
     ASSERT_TRUE(second) << m_session.ProgramLog();
     EXPECT_NE(second->find("Line 3: this END_BRANCH"), std::string::npos) << *second;
     EXPECT_EQ(balloons().size(), 2u);
+}
+
+// With an hour's period, the file is watched: saved by rename, as editors
+// save it, it is read within a second, under the popup that is open, and
+// the next popup has it.
+class WatchedFileTest : public EndToEndTest {
+protected:
+    unsigned Period() const override { return 60; }
+};
+
+TEST_F(WatchedFileTest, AFileSavedByRenameReachesTheNextPopupWithinASecond) {
+    const std::string path = m_session.Root() + "/menu.dat";
+    // The program's reads of the file: each ends in a close without writing.
+    const int reads = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(reads, 0);
+    ASSERT_GE(::inotify_add_watch(reads, m_session.Root().c_str(), IN_CLOSE_NOWRITE), 0);
+    const auto readSeen = [&] {
+        alignas(inotify_event) char buffer[4096];
+        bool seen = false;
+        for (ssize_t n; (n = ::read(reads, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                seen = seen || (e->len > 0 && std::string(e->name) == "menu.dat");
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return seen;
+    };
+    const std::string before = RightClick();
+    readSeen(); // whatever came before the save
+
+    std::ofstream(path + ".new") << "ITEM Saved\nFUNCTION NONE\n";
+    std::filesystem::rename(path + ".new", path);
+    EXPECT_TRUE(WaitUntil(readSeen, 1s)) << "not read within a second of the save";
+    ::close(reads);
+    ASSERT_FALSE(m_session.OtherWindows().empty()) << "the open popup closed";
+    Keys("Escape");
+    ASSERT_TRUE(OnlyTheIconShows());
+    EXPECT_TRUE(before.starts_with("popup\tGreeting\t")) << before;
+    const std::string after = RightClick();
+    EXPECT_TRUE(after.starts_with("popup\tSaved\t-\t*&About...")) << after;
+    Keys("Escape");
 }
 
 TEST_F(EndToEndTest, TheIconDocksAgainWhenTheHostComesBack) {

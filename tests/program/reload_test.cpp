@@ -76,6 +76,8 @@ class ReloadUnderDialogTest : public ProgramTest,
                               public ::testing::WithParamInterface<OpenDialogCase> {};
 
 TEST_P(ReloadUnderDialogTest, TheTreeIsReloadedWhileTheDialogIsOpen) {
+    // The timer's reloads alone are counted: the watch would add the edit's own.
+    m_desktop.SetFileWatchAvailable(false);
     StoreSettings(1, WriteMenu("menu.dat", "ITEM Old\r\n\r\n"));
     int nBefore = 0;
     int nAfter = 0;

@@ -96,6 +96,7 @@ void KHeadlessDesktop::Install() {
     KTestingResetPlatform();
     KTestingSetVersion(m_version);
     KTestingSetTimersFail(!m_timers);
+    KTestingSetWatchesFail(!m_fileWatch);
     KInstallDesktop(this, this);
     m_endSignals.reset();
     m_endSignals = std::make_unique<KEndSignals>();
@@ -119,11 +120,23 @@ void KHeadlessDesktop::SetTimersAvailable(bool available) {
     }
 }
 
+void KHeadlessDesktop::SetFileWatchAvailable(bool available) {
+    m_fileWatch = available;
+    if (&KCurrentDesktop() == this) {
+        KTestingSetWatchesFail(!available);
+    }
+}
+
+void KHeadlessDesktop::FileChanged(const std::string& path, LONG event) {
+    KInputFileChanged(path, event);
+}
+
 void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {
     KTestingSetStoreReadOnly(readOnly);
 }
 
 bool KHeadlessDesktop::PumpUntilIdle() {
+    KInputFileChanges();
     MSG msg;
     while (PeekMessageA(&msg, HWND(), 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -470,6 +483,8 @@ KWaitResult KHeadlessDesktop::Wait(KTime until) {
         KInputSessionEnd();
         return KWaitResult::kWoken;
     }
+    // What the system saw of watched files since: told once its burst is over.
+    KInputFileChanges();
     if (FeedInnermost() || RunWhileModal() || LeaveInnermostDialog()) {
         return KWaitResult::kWoken;
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/desktop/desktop.h"
+#include "platform/winapi/shell.h"
 
 #include <deque>
 #include <functional>
@@ -118,6 +119,13 @@ public:
     // or moves the clock.
     void WhileModal(std::function<void()> action) { m_whileModal.push_back(std::move(action)); }
 
+    // The file system. The real changes of watched files are seen at each
+    // wait and each pump, as a real desktop's loop sees them; FileChanged tells of a write
+    // to the file at `path` without one (an SHCNE_ event, the update of an
+    // item unless told). Either way the window hears of it once the burst is
+    // over, on the virtual clock: run it on (AdvanceClock) for that.
+    void FileChanged(const std::string& path, LONG event = SHCNE_UPDATEITEM);
+
     // The notification area.
     void RightClickIcon(HWND hwnd, UINT id);
     void DoubleClickIcon(HWND hwnd, UINT id);
@@ -165,6 +173,10 @@ public:
     void SetTimersAvailable(bool available);
     DWORD Version() const { return m_version; } // in GetVersion's layout
     bool TimersAvailable() const { return m_timers; }
+    // Whether files can be watched for changes; off, every watch fails, as
+    // where the system's watch limit is reached. Holds from Install() on.
+    void SetFileWatchAvailable(bool available);
+    bool FileWatchAvailable() const { return m_fileWatch; }
     void SetLogPixels(int dpi) { m_dpi = dpi; }
     void SetCursorPos(POINT pt) { m_cursor = pt; }
     // The settings store refuses every change, as a store on a read-only disk does.
@@ -225,6 +237,7 @@ private:
     bool m_notifyArea = true;
     DWORD m_version = 0x05650004; // 4.0, build 1381
     bool m_timers = true;
+    bool m_fileWatch = true;
     bool m_quitSeen = false;
     int m_quitCode = 0;
     int m_ranOut = 0;

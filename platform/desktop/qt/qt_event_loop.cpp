@@ -35,6 +35,7 @@ void OnClockSignal(int) {
 KQtEventLoop::KQtEventLoop() {
     m_clock.start();
     ListenForEndSignals();
+    ListenForFileChanges();
     // The hook's step in milliseconds; anything else than a number is a minute.
     const char* hook = std::getenv("KESTRO_TEST_CLOCK");
     if (hook && *hook) {
@@ -56,6 +57,15 @@ void KQtEventLoop::ListenForEndSignals() {
             KInputSessionEnd();
         }
     });
+}
+
+void KQtEventLoop::ListenForFileChanges() {
+    const int fd = KFileChangeFd();
+    if (fd < 0) {
+        return; // nothing can be watched: the program's timers alone bring changes
+    }
+    m_fileChange = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_fileChange.get(), &QSocketNotifier::activated, [] { KInputFileChanges(); });
 }
 
 void KQtEventLoop::ListenForClockSignal() {

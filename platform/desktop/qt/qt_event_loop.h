@@ -13,7 +13,8 @@
 class QSocketNotifier;
 
 // SIGTERM, SIGINT and SIGHUP end the person's session (desktop_input.h)
-// for as long as the loop lives.
+// for as long as the loop lives, and the changes of watched files reach the
+// platform as the system reports them.
 //
 // A test hook on the clock: when KESTRO_TEST_CLOCK is set (to a step in
 // milliseconds, else a minute), each SIGUSR1 the process gets moves the
@@ -32,6 +33,7 @@ public:
 
 private:
     void ListenForEndSignals();
+    void ListenForFileChanges();
     void ListenForClockSignal();
 
     QElapsedTimer m_clock;
@@ -41,4 +43,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_clockSignal;
     KEndSignals m_endSignals;
     std::unique_ptr<QSocketNotifier> m_endSignal;
+    std::unique_ptr<QSocketNotifier> m_fileChange;
 };

@@ -59,3 +59,6 @@ void KResetWindows();
 void KResetMenus();
 void KResetQueue();
 void KResetIcons();
+// Every change registration goes, and its watch with it.
+void KResetChanges();
+void KForgetWindowChanges(HWND hwnd);

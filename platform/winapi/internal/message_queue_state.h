@@ -61,6 +61,11 @@ bool TakeTimer(MSG* out, HWND filter, UINT min, UINT max, bool remove);
 // The earliest deadline of a timer that matches the filter; kForever when none.
 KTime Deadline(HWND filter, UINT min, UINT max);
 
+// Change notifications whose window is due to hear of them are posted
+// (shell_notify.cpp); the earliest such moment, kForever when none is waiting.
+void PostDueChanges();
+KTime ChangeDeadline();
+
 // Turns one input of a person into the messages it makes (desktop_input.cpp).
 void ApplyInput(const KInputEvent& e);
 

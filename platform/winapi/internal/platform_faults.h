@@ -10,6 +10,8 @@ struct KPlatformFaults {
     DWORD version = 0x05650004;
     // SetTimer fails for want of resources.
     bool timersFail = false;
+    // SHChangeNotifyRegister fails, as where the system's watch limit is reached.
+    bool watchesFail = false;
 };
 
 KPlatformFaults& KFaults();

@@ -26,6 +26,10 @@ void KTestingSetTimersFail(bool fail) {
     KFaults().timersFail = fail;
 }
 
+void KTestingSetWatchesFail(bool fail) {
+    KFaults().watchesFail = fail;
+}
+
 void KTestingSetStoreReadOnly(bool readOnly) {
     KRegistryDisk::SetReadOnlyFault(readOnly);
 }

@@ -21,5 +21,7 @@ std::size_t KTestingLiveMenuCount();
 void KTestingSetVersion(DWORD version);
 // SetTimer fails for want of resources.
 void KTestingSetTimersFail(bool fail);
+// SHChangeNotifyRegister fails, as where the system's watch limit is reached.
+void KTestingSetWatchesFail(bool fail);
 // The settings store refuses every change, as a store on a read-only disk does.
 void KTestingSetStoreReadOnly(bool readOnly);
