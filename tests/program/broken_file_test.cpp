@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Files, QuietFileTest,
 // An editor that saves by replacing the file may leave it missing for a
 // moment; the same content back again is no news.
 TEST_F(BrokenFileTest, AFileMissingForAWhileAndBackTheSameIsNotToldAgain) {
+    // The timer's reads alone, which the count below holds: the edits' own
+    // reads through the watch would add to it.
+    m_desktop.SetFileWatchAvailable(false);
     StoreSettings(1, WriteMenu("menu.dat", kOneFinding));
     m_desktop.WhenIdle([this] {
         std::filesystem::remove(MenuPath("menu.dat"));
