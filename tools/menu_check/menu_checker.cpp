@@ -294,7 +294,11 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         m_nBeginLine = nLine;
     if (element == MenuElement::Item) {
         m_nItemLine = nLine;
-        m_strItemLine = line;
+        // Only where the line's first space stands against ITEM is needed
+        // later, not the line itself.
+        const size_t nSpace = line.find(' ');
+        m_bItemNoSpace = nSpace == std::string_view::npos;
+        m_bItemIndented = !m_bItemNoSpace && nSpace < line.find("ITEM");
         m_nCommentLine = 0;
         m_nFunctionLine = 0;
     }
@@ -467,12 +471,11 @@ void CMenuChecker::OnItem(int nLine, const CMenuNode& item) {
 
 // A name runs from the line's first space, wherever it is, to its end.
 void CMenuChecker::CheckItemLine(int nLine, const CMenuNode& item) {
-    size_t nSpace = m_strItemLine.find(' ');
-    if (nSpace == std::string::npos) {
+    if (m_bItemNoSpace) {
         Add(nLine, "item-no-space",
             "the line has no space, so the whole line is the item's name: " +
                 Quoted(item.GetName()) + "; write 'ITEM name' with a space after ITEM");
-    } else if (nSpace < m_strItemLine.find("ITEM")) {
+    } else if (m_bItemIndented) {
         Add(nLine, "item-indented",
             "the item is named " + Quoted(item.GetName()) +
                 ": a name starts after the line's first space, and this line has one in front "

@@ -75,12 +75,13 @@ private:
     std::string m_strError;
 
     std::vector<OpenBranch> m_open;
-    int m_nBeginLine = 0; // the BEGIN_BRANCH whose name line comes next
-    int m_nNameLine = 0;  // the name line of the submenu opened last
-    int m_nItemLine = 0;  // the ITEM line of the item being read
-    std::string m_strItemLine;
-    int m_nCommentLine = 0;  // its COMMENT line, 0 when it has none
-    int m_nFunctionLine = 0; // its FUNCTION line, 0 when it has none
+    int m_nBeginLine = 0;         // the BEGIN_BRANCH whose name line comes next
+    int m_nNameLine = 0;          // the name line of the submenu opened last
+    int m_nItemLine = 0;          // the ITEM line of the item being read
+    bool m_bItemNoSpace = false;  // its line has no space: the whole line is the name
+    bool m_bItemIndented = false; // its line has a space in front of ITEM
+    int m_nCommentLine = 0;       // its COMMENT line, 0 when it has none
+    int m_nFunctionLine = 0;      // its FUNCTION line, 0 when it has none
     int m_nItems = 0;
     int m_nBranches = 0;
     int m_nFirstUnroutedLine = 0; // the first item whose number is past the routed ones
