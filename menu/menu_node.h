@@ -22,9 +22,9 @@ public:
     CMenuNode(const CMenuNode&) = delete;
     CMenuNode& operator=(const CMenuNode&) = delete;
 
-    std::string GetName() const { return m_strName; }
-    std::string GetData() const { return m_strData; }
-    std::string GetFunction() const { return m_strFunction; }
+    const std::string& GetName() const { return m_strName; }
+    const std::string& GetData() const { return m_strData; }
+    const std::string& GetFunction() const { return m_strFunction; }
     void SetName(std::string strName) { m_strName = std::move(strName); }
     void SetData(std::string strData) { m_strData = std::move(strData); }
     void SetFunction(std::string strFunction) { m_strFunction = std::move(strFunction); }

@@ -486,7 +486,7 @@ void CMenuChecker::CheckItemLine(int nLine, const CMenuNode& item) {
 void CMenuChecker::CheckFunctionWord(const CMenuNode& item) {
     if (m_nFunctionLine == 0)
         return;
-    std::string word = item.GetFunction();
+    const std::string& word = item.GetFunction();
     if (std::find(kFunctionWords.begin(), kFunctionWords.end(), word) != kFunctionWords.end())
         return;
     std::string message;
