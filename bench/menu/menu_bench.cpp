@@ -2,6 +2,7 @@
 // reading a file at all: reading the same file in large blocks and finding
 // each LF with memchr. The files are generated once into the temporary
 // directory and removed at exit.
+#include "bench/menu/read_lines_baseline.h"
 #include "menu/dynamic_menu.h"
 
 #include <benchmark/benchmark.h>
@@ -102,24 +103,13 @@ void BM_LoadFromFile(benchmark::State& state) {
 // with the lines.
 void BM_ReadLinesBaseline(benchmark::State& state) {
     const GeneratedFiles::File& file = g_files.Get(static_cast<size_t>(state.range(0)));
-    std::vector<char> block(CMenuLineReader::DEFAULT_BLOCK_SIZE);
+    std::vector<char> block;
     for (auto _ : state) {
-        int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        const int64_t nLines = CountLinesOf(file.path.c_str(), block);
+        if (nLines < 0) {
             state.SkipWithError("cannot open the generated file");
             break;
         }
-        int64_t nLines = 0;
-        ssize_t nRead;
-        while ((nRead = read(fd, block.data(), block.size())) > 0) {
-            const char* p = block.data();
-            const char* pEnd = p + nRead;
-            while (const void* pLf = std::memchr(p, '\n', static_cast<size_t>(pEnd - p))) {
-                ++nLines;
-                p = static_cast<const char*>(pLf) + 1;
-            }
-        }
-        close(fd);
         benchmark::DoNotOptimize(nLines);
     }
     Finish(state, file);

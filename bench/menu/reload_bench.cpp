@@ -4,6 +4,7 @@
 // reading the same file at all, on the headless desktop. And filling the tray popup from trees of
 // 10 to 100,000 items: its cost per item must not grow with the number of items before it.
 #include "app/reload_report.h"
+#include "bench/menu/read_lines_baseline.h"
 #include "menu/dynamic_menu.h"
 #include "platform/classlib.h"
 #include "platform/desktop/headless/headless_desktop.h"
@@ -90,24 +91,13 @@ private:
 // Reading the file and finding each LF, as the reader's own baseline does.
 void BM_ReadShortLinesBaseline(benchmark::State& state) {
     const ShortLinesFile& file = Lines(state);
-    std::vector<char> block(CMenuLineReader::DEFAULT_BLOCK_SIZE);
+    std::vector<char> block;
     for (auto _ : state) {
-        int fd = open(file.Path(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        const int64_t nLines = CountLinesOf(file.Path(), block);
+        if (nLines < 0) {
             state.SkipWithError("cannot open the generated file");
             break;
         }
-        int64_t nLines = 0;
-        ssize_t nRead;
-        while ((nRead = read(fd, block.data(), block.size())) > 0) {
-            const char* p = block.data();
-            const char* pEnd = p + nRead;
-            while (const void* pLf = std::memchr(p, '\n', static_cast<size_t>(pEnd - p))) {
-                ++nLines;
-                p = static_cast<const char*>(pLf) + 1;
-            }
-        }
-        close(fd);
         benchmark::DoNotOptimize(nLines);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));

@@ -23,18 +23,6 @@
 
 namespace {
 
-// A small definition: a MESSAGE_BOX item first (so that Down chooses it),
-// a separator and a submenu.
-constexpr const char* kDefinition = "ITEM Greeting\n"
-                                    "COMMENT Have a nice day\n"
-                                    "FUNCTION MESSAGE_BOX\n"
-                                    "SEPARATOR\n"
-                                    "BEGIN_BRANCH\n"
-                                    "BRANCH_NAME Tools\n"
-                                    "ITEM Colours\n"
-                                    "FUNCTION PICK_COLOR\n"
-                                    "END_BRANCH\n";
-
 class EndToEndTest : public testing::Test {
 protected:
     // The reload period the program is started with, in minutes.
@@ -50,7 +38,7 @@ protected:
             GTEST_SKIP() << "no X server can be started here (" << display
                          << "); scripts/bootstrap installs Xvfb, trayer and xdotool";
         }
-        ASSERT_EQ(m_session.StartProgram(kDefinition, Period()), "");
+        ASSERT_EQ(m_session.StartProgram(kSmallDefinition, Period()), "");
         const auto icon = m_session.WaitForIcon();
         ASSERT_TRUE(icon) << "the icon did not dock; the program said:\n" << m_session.ProgramLog();
         m_icon = *icon;
@@ -133,23 +121,6 @@ TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
     EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
 }
 
-// The program's icons docked in the host now.
-int IconsDocked() {
-    int icons = 0;
-    std::istringstream ids(Shell("xdotool search --onlyvisible --classname kestro").out);
-    for (std::string id; ids >> id;) {
-        const std::string shape = Shell("xdotool getwindowgeometry --shell " + id).out;
-        const auto width = shape.find("WIDTH=");
-        const auto height = shape.find("HEIGHT=");
-        if (width != std::string::npos && height != std::string::npos &&
-            std::atoi(shape.c_str() + width + 6) <= 32 &&
-            std::atoi(shape.c_str() + height + 7) <= 32) {
-            ++icons;
-        }
-    }
-    return icons;
-}
-
 // Started again in the same session, Kestro says which copy runs and ends
 // with 0; the tray keeps one icon, the store is as it was, and the running
 // copy goes on answering.
@@ -164,7 +135,7 @@ TEST_F(EndToEndTest, ASecondCopyEndsWithZeroAndTheTrayHoldsOneIcon) {
     });
     bool twoIcons = false;
     while (running.wait_for(50ms) != std::future_status::ready) {
-        twoIcons = twoIcons || IconsDocked() > 1;
+        twoIcons = twoIcons || m_session.DockedIcons().size() > 1;
     }
     const ShellResult second = running.get();
 
@@ -172,38 +143,11 @@ TEST_F(EndToEndTest, ASecondCopyEndsWithZeroAndTheTrayHoldsOneIcon) {
                               std::to_string(m_session.ProgramId()) + ")\nstatus 0\n");
     // A second icon would have docked while it ran, or within this time.
     EXPECT_FALSE(twoIcons);
-    EXPECT_FALSE(WaitUntil([] { return IconsDocked() > 1; }, 2s));
-    EXPECT_EQ(IconsDocked(), 1);
+    EXPECT_FALSE(WaitUntil([&] { return m_session.DockedIcons().size() > 1; }, 2s));
+    EXPECT_EQ(m_session.DockedIcons().size(), 1u);
     EXPECT_FALSE(m_session.WaitForReport("icon", seen, 0ms)) << "the second copy showed an icon";
     EXPECT_EQ(m_session.StoreText(), storeBefore);
     EXPECT_EQ(RightClick().substr(0, 6), "popup\t");
-}
-
-// The program this test started: its child running the executable.
-pid_t ProgramPid() {
-    const std::filesystem::path exe = std::filesystem::canonical(KESTRO_EXE);
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry.path() / "exe", error) != exe) {
-            continue;
-        }
-        // The parent's pid is the fourth field, after the name in parentheses.
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        int parent = 0;
-        if (close != std::string::npos &&
-            std::sscanf(line.c_str() + close + 1, " %*c %d", &parent) == 1 &&
-            parent == ::getpid()) {
-            return static_cast<pid_t>(std::stoi(name));
-        }
-    }
-    return 0;
 }
 
 // At logout the session sends SIGTERM: the open Options dialog ends as
@@ -216,7 +160,7 @@ TEST_F(EndToEndTest, SigtermWithOptionsOpenEndsAsExitDoesAndWritesNothing) {
     Keys("Up Up Return"); // Options
     ASSERT_TRUE(m_session.WaitForReport("dialog\tOptions\t", seen)) << m_session.ProgramLog();
     Keys("End 7"); // typed, never confirmed
-    const pid_t program = ProgramPid();
+    const pid_t program = m_session.ProgramId();
     ASSERT_GT(program, 0);
 
     seen = m_session.Report().size();
@@ -399,7 +343,7 @@ TEST(StatusNotifierItemTest, RegistersWithItsTipAndAnswersContextMenuAndActivate
         GTEST_SKIP() << "no X server can be started here (" << display << ")";
     }
     ASSERT_EQ(session.StartItemWatcher(KESTRO_ITEM_WATCHER), "");
-    ASSERT_EQ(session.StartProgram(kDefinition, 5), "");
+    ASSERT_EQ(session.StartProgram(kSmallDefinition, 5), "");
     const auto item = session.WaitForItem();
     ASSERT_TRUE(item) << "no item registered; the program said:\n" << session.ProgramLog();
     const ShellResult tip = session.CallItem(

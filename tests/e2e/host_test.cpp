@@ -23,16 +23,7 @@
 
 namespace {
 
-// A MESSAGE_BOX item, a separator and a submenu above the program's own.
-constexpr const char* kDefinition = "ITEM Greeting\n"
-                                    "COMMENT Have a nice day\n"
-                                    "FUNCTION MESSAGE_BOX\n"
-                                    "SEPARATOR\n"
-                                    "BEGIN_BRANCH\n"
-                                    "BRANCH_NAME Tools\n"
-                                    "ITEM Colours\n"
-                                    "FUNCTION PICK_COLOR\n"
-                                    "END_BRANCH\n";
+// The popup of kSmallDefinition, as the program reports it.
 constexpr const char* kPopup =
     "popup\tGreeting\t-\tTools{\tColours\t}\t-\t*&About...\t&Options...\t-\t&Exit";
 constexpr const char* kAbout = "dialog\tAbout Kestro - Quorvane\t";
@@ -93,7 +84,7 @@ protected:
         // stays where it is while the icon comes.
         ASSERT_TRUE(m_input->Move(512, 500));
         const Picture before = Shot();
-        ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
+        ASSERT_EQ(m_session.StartProgram(kSmallDefinition, 5), "");
         ASSERT_TRUE(WaitUntil([&] { return !Items().empty(); }, 15s))
             << "the item did not register; the program said:\n"
             << m_session.ProgramLog();
@@ -394,7 +385,7 @@ TEST_P(HostLaterTest, StartedFiveSecondsBeforeTheHostItDocksWhenItComes) {
     if (!why.empty()) {
         GTEST_SKIP() << "no session for " << GetParam() << " here: " << why;
     }
-    ASSERT_EQ(session.StartProgram(kDefinition, 5), "");
+    ASSERT_EQ(session.StartProgram(kSmallDefinition, 5), "");
     std::this_thread::sleep_for(5s);
     ASSERT_FALSE(session.WaitForExit(0ms)) << "it ended:\n" << session.ProgramLog();
     EXPECT_NE(session.ProgramLog().find("waiting for a notification area"), std::string::npos)

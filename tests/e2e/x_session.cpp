@@ -397,23 +397,31 @@ bool XSession::AdvanceClockAndWaitForRead(std::chrono::milliseconds limit) const
     return read;
 }
 
+std::vector<std::string> XSession::DockedIcons() const {
+    std::vector<std::string> icons;
+    std::istringstream ids(Shell("xdotool search --onlyvisible --classname kestro").out);
+    for (std::string id; ids >> id;) {
+        const std::string shape = Shell("xdotool getwindowgeometry --shell " + id).out;
+        const auto width = shape.find("WIDTH=");
+        const auto height = shape.find("HEIGHT=");
+        if (width != std::string::npos && height != std::string::npos &&
+            std::atoi(shape.c_str() + width + 6) <= 32 &&
+            std::atoi(shape.c_str() + height + 7) <= 32) {
+            icons.push_back(id);
+        }
+    }
+    return icons;
+}
+
 std::optional<std::string> XSession::WaitForIcon(std::chrono::milliseconds limit) {
     std::optional<std::string> icon;
     WaitUntil(
         [&] {
-            std::istringstream ids(Shell("xdotool search --onlyvisible --classname kestro").out);
-            for (std::string id; ids >> id;) {
-                const std::string shape = Shell("xdotool getwindowgeometry --shell " + id).out;
-                const auto width = shape.find("WIDTH=");
-                const auto height = shape.find("HEIGHT=");
-                if (width != std::string::npos && height != std::string::npos &&
-                    std::atoi(shape.c_str() + width + 6) <= 32 &&
-                    std::atoi(shape.c_str() + height + 7) <= 32) {
-                    icon = id;
-                    return true;
-                }
+            const std::vector<std::string> icons = DockedIcons();
+            if (!icons.empty()) {
+                icon = icons.front();
             }
-            return false;
+            return icon.has_value();
         },
         limit);
     return icon;

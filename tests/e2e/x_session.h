@@ -17,6 +17,18 @@
 
 using namespace std::chrono_literals;
 
+// The definition most cases start with: a MESSAGE_BOX item first (so that
+// Down chooses it), a separator and a submenu, above the program's own.
+inline constexpr const char* kSmallDefinition = "ITEM Greeting\n"
+                                                "COMMENT Have a nice day\n"
+                                                "FUNCTION MESSAGE_BOX\n"
+                                                "SEPARATOR\n"
+                                                "BEGIN_BRANCH\n"
+                                                "BRANCH_NAME Tools\n"
+                                                "ITEM Colours\n"
+                                                "FUNCTION PICK_COLOR\n"
+                                                "END_BRANCH\n";
+
 // Polls `condition` until it holds or `limit` passes; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s);
 
@@ -85,6 +97,8 @@ public:
 
     // The program's visible icon window, once docked (22x30 in the host).
     std::optional<std::string> WaitForIcon(std::chrono::milliseconds limit = 10s);
+    // The program's icon windows docked in the host now.
+    std::vector<std::string> DockedIcons() const;
     // The program's visible windows other than its icon (menus, boxes, dialogs).
     std::vector<std::string> OtherWindows() const;
 
