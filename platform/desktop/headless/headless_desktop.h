@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-// One step of a scripted dialog session.
 class KEndSignals;
 
+// One step of a scripted dialog session.
 struct KDialogStep {
     KDialogInput input;
     // A pause: the person does nothing for that long while the clock runs,

@@ -126,7 +126,7 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
     }
     if (!icon) {
         std::fputs("kestro: the desktop has no notification area to put the icon in\n", stderr);
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (KQtNotificationArea::OnWayland()) {
             std::fputs("kestro: on Wayland only a panel with a StatusNotifierWatcher on the "
                        "session bus shows it (docking over XEmbed needs X11)\n",
                        stderr);
@@ -138,15 +138,19 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
     return true;
 }
 
-std::unique_ptr<KQtDesktop::Icon> KQtDesktop::ShowAsItem(const KIconView& view) {
-    const auto display = QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-                             ? KQtStatusItem::Display::kWayland
-                             : KQtStatusItem::Display::kX11;
+std::unique_ptr<KQtDesktop::Icon> KQtDesktop::NewIcon(const KIconView& view) {
     auto icon = std::make_unique<Icon>();
     icon->hwnd = view.hwnd;
     icon->id = view.id;
     icon->icon = view.icon;
     icon->tip = view.tip;
+    return icon;
+}
+
+std::unique_ptr<KQtDesktop::Icon> KQtDesktop::ShowAsItem(const KIconView& view) {
+    const auto display = KQtNotificationArea::OnWayland() ? KQtStatusItem::Display::kWayland
+                                                          : KQtStatusItem::Display::kX11;
+    std::unique_ptr<Icon> icon = NewIcon(view);
     icon->item = std::make_unique<KQtStatusItem>(m_area.Bus(), view, display);
     if (!icon->item->Publish()) {
         return nullptr;
@@ -158,11 +162,7 @@ std::unique_ptr<KQtDesktop::Icon> KQtDesktop::ShowDocked(const KIconView& view) 
     if (!KQtNotificationArea::HasTray()) {
         return nullptr;
     }
-    auto icon = std::make_unique<Icon>();
-    icon->hwnd = view.hwnd;
-    icon->id = view.id;
-    icon->icon = view.icon;
-    icon->tip = view.tip;
+    std::unique_ptr<Icon> icon = NewIcon(view);
     icon->tray = std::make_unique<QSystemTrayIcon>(KQtIcon(view.icon));
     icon->tray->setToolTip(QString::fromUtf8(view.tip));
     const HWND hwnd = view.hwnd;

@@ -62,6 +62,8 @@ private:
         std::unique_ptr<KQtStatusItem> item;
     };
 
+    // An icon that the desktop holds as the platform has it, shown as neither yet.
+    static std::unique_ptr<Icon> NewIcon(const KIconView& view);
     std::unique_ptr<Icon> ShowAsItem(const KIconView& view);
     std::unique_ptr<Icon> ShowDocked(const KIconView& view);
     // The popup goes to the item whose host asked for it; false when none takes it.

@@ -80,8 +80,11 @@ bool KQtNotificationArea::HasTray() {
 }
 
 bool KQtNotificationArea::CanHaveOne() {
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+    return QGuiApplication::platformName() == QLatin1String("xcb") || OnWayland();
+}
+
+bool KQtNotificationArea::OnWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 bool KQtNotificationArea::WaitForOne(std::chrono::milliseconds limit) const {

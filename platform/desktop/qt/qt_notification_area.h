@@ -39,6 +39,9 @@ public:
     static bool HasTray();
     // The desktop can have a notification area at all (X11 or Wayland).
     static bool CanHaveOne();
+    // The display is a Wayland compositor's, where only a watcher's hosts
+    // show icons.
+    static bool OnWayland();
 
     // Waits for a watcher or a tray, handling Qt's events, until `limit`
     // passes: true as soon as one is there.
