@@ -1,5 +1,7 @@
 #include "platform/desktop/qt/qt_images.h"
 
+#include "platform/desktop/qt/qt_picture_icon_engine.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImageReader>
@@ -10,6 +12,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -28,19 +31,12 @@ QStyle::StandardPixmap SystemIconPixmap(WORD id) {
     }
 }
 
-// The small pictures are drawn pixel for pixel: at a scale factor of 2 or
-// more they are blown up whole, never smoothed into a blur.
 QIcon MakeBitmapIcon(const KImage& image) {
-    const QImage pixels = KQtImage(image);
+    QImage pixels = KQtImage(image);
     if (pixels.isNull()) {
         return QIcon();
     }
-    QIcon icon(QPixmap::fromImage(pixels));
-    for (int factor : {2, 3, 4}) {
-        icon.addPixmap(QPixmap::fromImage(
-            pixels.scaled(pixels.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
-    }
-    return icon;
+    return QIcon(new KQtPictureIconEngine(std::move(pixels)));
 }
 
 // One icon for each bitmap, made when it is first shown and shared by every

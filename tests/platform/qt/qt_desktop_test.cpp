@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -341,30 +342,43 @@ TEST_F(QtDesktopTest, AControlDestroyedWhileItsDialogIsShownLeavesTheScreen) {
     EXPECT_EQ(edits, std::vector<std::string>{"5"});
 }
 
-// A picture of two colours, as the ball pictures are, drawn at a scale
-// factor of 2 and 3 holds those colours only: no pixel is smoothed.
-TEST_F(QtDesktopTest, PicturesStayCrispAtLargerScaleFactors) {
+// A picture of two colours, as the ball pictures are, drawn into a menu's
+// larger icon place at scale factors 1 to 3: it keeps its own size (blown up
+// whole by the factor) and holds those colours only, with nothing smoothed
+// and nothing stretched to fill the place.
+TEST_F(QtDesktopTest, PicturesAreDrawnPixelForPixelAtEveryScaleFactor) {
     const std::uint32_t red = 0xFFFF0000;
     const std::uint32_t white = 0xFFFFFFFF;
     std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < 13; ++y) {
-        for (int x = 0; x < 13; ++x) {
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
             pixels.push_back((x + y) % 2 ? red : white);
         }
     }
-    const HBITMAP ball = kgdi::CreateBitmap(KImage{13, 13, pixels});
+    const HBITMAP ball = kgdi::CreateBitmap(KImage{12, 12, pixels});
     ASSERT_TRUE(ball);
     const QIcon icon = KQtBitmapIcon(ball);
-    for (qreal scale : {2.0, 3.0}) {
-        const QImage drawn = icon.pixmap(QSize(13, 13), scale).toImage();
-        ASSERT_EQ(drawn.width(), static_cast<int>(13 * scale)) << scale;
+    for (int scale : {1, 2, 3}) {
+        QImage drawn(QSize(16, 16) * scale, QImage::Format_ARGB32);
+        drawn.setDevicePixelRatio(scale);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            icon.paint(&painter, QRect(0, 0, 16, 16));
+        }
+        int reds = 0;
+        int whites = 0;
         for (int y = 0; y < drawn.height(); ++y) {
             for (int x = 0; x < drawn.width(); ++x) {
                 const QRgb rgb = drawn.pixel(x, y);
-                ASSERT_TRUE(rgb == red || rgb == white)
+                ASSERT_TRUE(rgb == red || rgb == white || qAlpha(rgb) == 0)
                     << "scale " << scale << " at " << x << "," << y << ": " << std::hex << rgb;
+                reds += rgb == red;
+                whites += rgb == white;
             }
         }
+        EXPECT_EQ(reds, 72 * scale * scale) << scale;
+        EXPECT_EQ(whites, 72 * scale * scale) << scale;
     }
     DeleteObject(ball);
 }
