@@ -89,5 +89,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     static char emptyCommandLine[] = "";
-    return AfxWinMain(::GetModuleHandleA(nullptr), HINSTANCE(), emptyCommandLine, SW_SHOWNORMAL);
+    const int status =
+        AfxWinMain(::GetModuleHandleA(nullptr), HINSTANCE(), emptyCommandLine, SW_SHOWNORMAL);
+    KEndDesktop();
+    return status;
 }

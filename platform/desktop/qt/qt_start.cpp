@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -48,6 +49,39 @@ std::chrono::milliseconds AreaWait() {
     return std::chrono::minutes(2);
 }
 
+// The Qt objects of the process, each made after the one it needs and taken
+// down in the reverse order: the desktop is taken away first (what lets go
+// of a window or an icon later finds the null desktop, which shows nothing),
+// then its widgets and its loop, and the application last, whose clean-up
+// releases what Qt still holds of the pictures. That clean-up reaches Qt's
+// own statics, some made only while the program ran; an exit handler would
+// run after those are gone, so the session ends from KEndDesktop instead.
+struct KQtSession {
+    // Qt keeps a reference to the count for as long as the application
+    // lives, so it is the session's own; the caller sees what Qt left of it.
+    KQtSession(int& argc, char** argv)
+        : argCount(argc), app(std::make_unique<QApplication>(argCount, argv)) {
+        argc = argCount;
+    }
+    KQtSession(const KQtSession&) = delete;
+    KQtSession& operator=(const KQtSession&) = delete;
+    ~KQtSession() {
+        KInstallDesktop(nullptr, nullptr);
+        desktop.reset();
+        loop.reset();
+        app.reset();
+    }
+
+    int argCount;
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<KQtEventLoop> loop;
+    std::unique_ptr<KQtDesktop> desktop;
+};
+
+// Made by KStartDesktop, ended by KEndDesktop; a process that ends some
+// other way leaves it to the system.
+KQtSession* g_session = nullptr;
+
 void WaitForNotificationArea() {
     if (!KQtNotificationArea::CanHaveOne()) {
         return;
@@ -65,6 +99,9 @@ void WaitForNotificationArea() {
 } // namespace
 
 bool KStartDesktop(int& argc, char** argv, std::string& reason) {
+    if (g_session) {
+        return true; // opened already
+    }
     if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY") && !Named("QT_QPA_PLATFORM")) {
         reason = "there is no desktop to show the notification-area icon on: no display is named "
                  "(DISPLAY and WAYLAND_DISPLAY are unset)";
@@ -72,14 +109,18 @@ bool KStartDesktop(int& argc, char** argv, std::string& reason) {
     }
     KQtNotificationArea::KeepToTheSessionBusThereIs();
     const QtMessageHandler before = qInstallMessageHandler(ReportFatal);
-    // They live as long as the process: the program's objects, which use
-    // the desktop, are static and go after main returns.
-    auto* app = new QApplication(argc, argv);
+    auto session = std::make_unique<KQtSession>(argc, argv);
     qInstallMessageHandler(before);
-    app->setQuitOnLastWindowClosed(false);
-    static KQtEventLoop* loop = new KQtEventLoop();
-    static KQtDesktop* desktop = new KQtDesktop();
-    KInstallDesktop(desktop, loop);
+    session->app->setQuitOnLastWindowClosed(false);
+    session->loop = std::make_unique<KQtEventLoop>();
+    session->desktop = std::make_unique<KQtDesktop>();
+    KInstallDesktop(session->desktop.get(), session->loop.get());
+    g_session = session.release();
     WaitForNotificationArea();
     return true;
+}
+
+void KEndDesktop() {
+    std::unique_ptr<KQtSession> ended(g_session);
+    g_session = nullptr;
 }
