@@ -218,7 +218,7 @@ enum class KTextAlign { kLeft, kCentre, kRight };
 struct KControlView {
     HWND hwnd;
     int id = 0;
-    std::string className; // recorded: the window class, as the program named it
+    std::string className; // recorded: the name of the window class
     std::string text;
     DWORD style = 0; // recorded: the window's style bits
     RECT rect;
