@@ -5,6 +5,12 @@
 // by calling program code. No call here may block in a private loop: a modal
 // thing is shown at once and its answer comes back later, while the platform
 // waits for it in its own nested loop.
+//
+// The seam speaks in its own terms: what a desktop presents is named here,
+// and the platform translates its own bits into these, one place for each
+// kind of thing. Where a view also carries the program's bits as it asked
+// for them (a style, flags), they are there for a test's record of what was
+// asked, and a desktop never presents from them.
 #pragma once
 
 #include "platform/desktop/event_loop.h"
@@ -26,12 +32,6 @@ struct KIconView {
     HICON icon;
     std::string tip;
 };
-
-// The seam speaks in its own terms: what a desktop presents is named here,
-// and the platform translates its own bits into these, one place for each
-// kind of thing. Where a view also carries the program's bits as it asked
-// for them (a style, flags), they are there for a test's record of what was
-// asked, and a desktop never presents from them.
 
 // The picture beside a balloon's text.
 enum class KBalloonIcon { kNone, kInformation, kWarning, kError };
@@ -150,6 +150,9 @@ struct KPrintChoice {
     bool collate = false;
     bool printToFile = false;
     std::string printer;
+    // Recorded, in a request: the PD_ flags as the program gave them. What
+    // the person chose comes back in the fields above, never in this.
+    DWORD flags = 0;
 };
 
 // What a common dialog lets the person do, beyond its kind.

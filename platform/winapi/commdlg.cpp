@@ -325,6 +325,7 @@ BOOL PrintDlgA(LPPRINTDLGA lppd) {
     request.print.toPage = lppd->nToPage;
     request.print.minPage = lppd->nMinPage;
     request.print.maxPage = lppd->nMaxPage;
+    request.print.flags = lppd->Flags;
     ReadPrintFlags(lppd->Flags, request);
 
     const std::optional<KModalAnswer> answer = Ask(request);

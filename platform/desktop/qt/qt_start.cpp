@@ -11,6 +11,7 @@
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
 #include "platform/desktop/qt/qt_notification_area.h"
+#include "platform/winapi/no_destructor.h"
 
 #include <QApplication>
 
@@ -49,36 +50,40 @@ std::chrono::milliseconds AreaWait() {
     return std::chrono::minutes(2);
 }
 
-// The Qt objects of the process, each made after the one it needs and taken
-// down in the reverse order: the desktop is taken away first (what lets go
-// of a window or an icon later finds the null desktop, which shows nothing),
-// then its widgets and its loop, and the application last, whose clean-up
-// releases what Qt still holds of the pictures. That clean-up reaches Qt's
-// own statics, some made only while the program ran; an exit handler would
-// run after those are gone, so the session ends from KEndDesktop instead.
+// The application lives until the process ends and is never destroyed:
+// its clean-up buys nothing at exit, reaches Qt's own statics (some made
+// only while the program ran, and gone before an exit handler of ours
+// would run), and Qt's Wayland plugin drops the objects of its display
+// connection without destroying them when it goes. The count of arguments
+// it keeps a reference to lives as long.
+QApplication& Application(int& argc, char** argv) {
+    static int count = argc;
+    static KNoDestructor<QApplication> app(count, argv);
+    argc = count;
+    return *app;
+}
+
+// What the desktop is made of on top of the application, taken down by
+// KEndDesktop once the program has ended, in the reverse order of its
+// making: the desktop is taken away first (what lets go of a window or an
+// icon later finds the null desktop, which shows nothing), then its
+// widgets, those it had let go of among them, and its loop.
 struct KQtSession {
-    // Qt keeps a reference to the count for as long as the application
-    // lives, so it is the session's own; the caller sees what Qt left of it.
-    KQtSession(int& argc, char** argv)
-        : argCount(argc), app(std::make_unique<QApplication>(argCount, argv)) {
-        argc = argCount;
-    }
+    KQtSession() = default;
     KQtSession(const KQtSession&) = delete;
     KQtSession& operator=(const KQtSession&) = delete;
     ~KQtSession() {
         KInstallDesktop(nullptr, nullptr);
         desktop.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         loop.reset();
-        app.reset();
     }
 
-    int argCount;
-    std::unique_ptr<QApplication> app;
     std::unique_ptr<KQtEventLoop> loop;
     std::unique_ptr<KQtDesktop> desktop;
 };
 
-// Made by KStartDesktop, ended by KEndDesktop; a process that ends some
+// Made by KStartDesktop and ended by KEndDesktop; a process that ends some
 // other way leaves it to the system.
 KQtSession* g_session = nullptr;
 
@@ -109,9 +114,10 @@ bool KStartDesktop(int& argc, char** argv, std::string& reason) {
     }
     KQtNotificationArea::KeepToTheSessionBusThereIs();
     const QtMessageHandler before = qInstallMessageHandler(ReportFatal);
-    auto session = std::make_unique<KQtSession>(argc, argv);
+    QApplication& app = Application(argc, argv);
     qInstallMessageHandler(before);
-    session->app->setQuitOnLastWindowClosed(false);
+    app.setQuitOnLastWindowClosed(false);
+    auto session = std::make_unique<KQtSession>();
     session->loop = std::make_unique<KQtEventLoop>();
     session->desktop = std::make_unique<KQtDesktop>();
     KInstallDesktop(session->desktop.get(), session->loop.get());

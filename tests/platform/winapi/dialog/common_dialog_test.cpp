@@ -173,6 +173,7 @@ TEST_F(CommonDialog, APrintDialogsFlagsAreAskedAndAnsweredAsSettings) {
     EXPECT_TRUE(asked.print.collate);
     EXPECT_FALSE(asked.print.printToFile);
     EXPECT_EQ(asked.print.fromPage, 2);
+    EXPECT_EQ(asked.print.flags, pd.Flags);
 
     struct Case {
         KPrintRange range;
