@@ -7,6 +7,16 @@
 
 #include <vector>
 
+// A script of the headless desktop answers a box in the platform's numbers;
+// the seam numbers its answers the same way.
+static_assert(static_cast<int>(KAnswerButton::kOk) == IDOK &&
+              static_cast<int>(KAnswerButton::kCancel) == IDCANCEL &&
+              static_cast<int>(KAnswerButton::kAbort) == IDABORT &&
+              static_cast<int>(KAnswerButton::kRetry) == IDRETRY &&
+              static_cast<int>(KAnswerButton::kIgnore) == IDIGNORE &&
+              static_cast<int>(KAnswerButton::kYes) == IDYES &&
+              static_cast<int>(KAnswerButton::kNo) == IDNO);
+
 namespace {
 
 // A button of a box: what the desktop shows, and what MessageBoxA returns.

@@ -143,7 +143,7 @@ public:
     void ChoosePopupEntry(std::string text, KTime afterMs = 0); // '&' may be left out
     void ChoosePopupId(UINT id, KTime afterMs = 0);
     void DismissPopup(KTime afterMs = 0);
-    void AnswerMessageBox(int button, KTime afterMs = 0);
+    void AnswerMessageBox(int button, KTime afterMs = 0); // IDOK...: a KAnswerButton's number
     void ScriptDialog(std::vector<KDialogStep> steps);
     void AnswerCommonDialog(KModalAnswer answer, KTime afterMs = 0);
     void ChooseFile(std::string path);
