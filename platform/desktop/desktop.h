@@ -69,7 +69,7 @@ struct KMenuEntryView {
 // Where a popup stands against its point, across and down: from it (its
 // left or top edge there), centred on it, or up to it (its right or bottom
 // edge there).
-enum class KPopupAlign { kFrom, kCentre, kTo };
+enum class KPopupAlign { kFrom, kCenter, kTo };
 
 struct KPopupRequest {
     HWND owner;
@@ -214,7 +214,7 @@ enum class KControlKind {
     kOther,
 };
 
-enum class KTextAlign { kLeft, kCentre, kRight };
+enum class KTextAlign { kLeft, kCenter, kRight };
 
 // A dialog window and its controls as the dialog manager presents them.
 // Rectangles are in dialog units, as in the template.

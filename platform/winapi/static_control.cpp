@@ -61,7 +61,7 @@ void KStaticControl::Describe(HWND hwnd, DWORD style, KControlView& view) {
         return;
     }
     case SS_CENTER:
-        view.align = KTextAlign::kCentre;
+        view.align = KTextAlign::kCenter;
         break;
     case SS_RIGHT:
         view.align = KTextAlign::kRight;

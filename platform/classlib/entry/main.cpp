@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     static char emptyCommandLine[] = "";
     const int status =
         AfxWinMain(::GetModuleHandleA(nullptr), HINSTANCE(), emptyCommandLine, SW_SHOWNORMAL);
+    // The program has ended: its desktop goes now, while all of the toolkit
+    // is there, and not in an exit handler.
     KEndDesktop();
     return status;
 }

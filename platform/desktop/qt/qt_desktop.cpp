@@ -71,7 +71,7 @@ QPoint PlacedAt(const QMenu& menu, const KPopupRequest& request) {
     const QSize size = menu.sizeHint();
     auto offset = [](KPopupAlign align, int extent) {
         switch (align) {
-        case KPopupAlign::kCentre:
+        case KPopupAlign::kCenter:
             return extent / 2;
         case KPopupAlign::kTo:
             return extent;

@@ -70,7 +70,7 @@ KDialogInput Input(KDialogInput::Kind kind, int id) {
 
 Qt::Alignment AlignmentOf(KTextAlign align) {
     switch (align) {
-    case KTextAlign::kCentre:
+    case KTextAlign::kCenter:
         return Qt::AlignHCenter;
     case KTextAlign::kRight:
         return Qt::AlignRight;

@@ -304,7 +304,7 @@ TEST_F(DialogTest, EveryControlIsToldInTheDesktopsTerms) {
         {2004, K::kRadioButton, true, true, true, A::kLeft, false, false, false},
         {2005, K::kGroupBox, true, false, true, A::kLeft, false, false, false},
         {2006, K::kText, true, true, true, A::kLeft, false, false, false},
-        {2007, K::kText, true, true, true, A::kCentre, false, false, false},
+        {2007, K::kText, true, true, true, A::kCenter, false, false, false},
         {2008, K::kText, true, true, false, A::kRight, false, false, false},
         {2009, K::kPicture, true, true, true, A::kLeft, false, false, false},
         {2010, K::kEdit, true, true, true, A::kLeft, true, false, false},

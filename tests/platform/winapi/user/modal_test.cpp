@@ -216,7 +216,7 @@ TEST_F(PopupTest, ItsPlacementIsToldAcrossAndDown) {
     };
     const Case cases[] = {
         {TPM_LEFTALIGN | TPM_TOPALIGN, A::kFrom, A::kFrom},
-        {TPM_CENTERALIGN | TPM_VCENTERALIGN, A::kCentre, A::kCentre},
+        {TPM_CENTERALIGN | TPM_VCENTERALIGN, A::kCenter, A::kCenter},
         {TPM_RIGHTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, A::kTo, A::kTo},
         {TPM_RIGHTALIGN | TPM_RETURNCMD, A::kTo, A::kFrom},
     };
