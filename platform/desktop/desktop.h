@@ -5,6 +5,12 @@
 // by calling program code. No call here may block in a private loop: a modal
 // thing is shown at once and its answer comes back later, while the platform
 // waits for it in its own nested loop.
+//
+// The seam speaks in its own terms: what a desktop presents is named here,
+// and the platform translates its own bits into these, one place for each
+// kind of thing. Where a view also carries the program's bits as it asked
+// for them (a style, flags), they are there for a test's record of what was
+// asked, and a desktop never presents from them.
 #pragma once
 
 #include "platform/desktop/event_loop.h"
@@ -27,6 +33,9 @@ struct KIconView {
     std::string tip;
 };
 
+// The picture beside a balloon's text.
+enum class KBalloonIcon { kNone, kInformation, kWarning, kError };
+
 // A balloon from an icon: a short message the desktop shows beside it (or as
 // a notification of its own) for a while, then takes away. At most one per
 // icon: a new one takes the place of the one shown. An empty text takes it
@@ -36,8 +45,10 @@ struct KBalloonView {
     UINT id = 0;
     std::string title;
     std::string text;
-    DWORD flags = 0;    // NIIF_ flags: the picture, and no sound
+    DWORD flags = 0;    // recorded: the NIIF_ flags as the program gave them
     UINT timeoutMs = 0; // as the program asked; a desktop keeps to its own bounds
+    KBalloonIcon icon = KBalloonIcon::kNone;
+    bool silent = false; // shown without the sound that comes with it otherwise
 };
 
 // A popup as it stood when tracking began: the platform owns the real menu,
@@ -55,18 +66,45 @@ struct KMenuEntryView {
     std::vector<KMenuEntryView> children; // the submenu of a popup entry
 };
 
+// Where a popup stands against its point, across and down: from it (its
+// left or top edge there), centred on it, or up to it (its right or bottom
+// edge there).
+enum class KPopupAlign { kFrom, kCenter, kTo };
+
 struct KPopupRequest {
     HWND owner;
     POINT at;
-    UINT flags = 0; // TPM_ flags
+    UINT flags = 0; // recorded: the TPM_ flags as the program gave them
     std::vector<KMenuEntryView> entries;
+    KPopupAlign across = KPopupAlign::kFrom;
+    KPopupAlign down = KPopupAlign::kFrom;
 };
+
+// The buttons a person ends a box or a common dialog with. They are numbered
+// as the platform numbers its answers (IDOK...), so that a test's script in
+// the platform's numbers and the seam's answer are one value.
+enum class KAnswerButton : int {
+    kNone = 0,
+    kOk = 1,
+    kCancel = 2,
+    kAbort = 3,
+    kRetry = 4,
+    kIgnore = 5,
+    kYes = 6,
+    kNo = 7,
+};
+
+// The picture of a message box.
+enum class KBoxIcon { kNone, kError, kQuestion, kWarning, kInformation };
 
 struct KMessageBoxRequest {
     HWND owner;
     std::string text;
     std::string caption;
-    UINT style = 0; // MB_ flags
+    UINT style = 0;                     // recorded: the MB_ flags as the program gave them
+    std::vector<KAnswerButton> buttons; // in the order they stand
+    KAnswerButton defaultButton = KAnswerButton::kNone; // one of `buttons`
+    KBoxIcon icon = KBoxIcon::kNone;
 };
 
 enum class KCommonDialogKind { kFileOpen, kFileSave, kFont, kColor, kPrint };
@@ -96,21 +134,42 @@ struct KFontChoice {
     COLORREF color = 0;
 };
 
+// What is printed: everything, the pages from fromPage to toPage, or the
+// selection.
+enum class KPrintRange { kAll, kPages, kSelection };
+
+// The print dialog's settings, as the program gives them and as the person
+// leaves them.
 struct KPrintChoice {
     WORD copies = 1;
     WORD fromPage = 0;
     WORD toPage = 0;
     WORD minPage = 0;
     WORD maxPage = 0;
-    DWORD flags = 0; // PD_ flags as chosen
+    KPrintRange range = KPrintRange::kAll;
+    bool collate = false;
+    bool printToFile = false;
     std::string printer;
+    // Recorded, in a request: the PD_ flags as the program gave them. What
+    // the person chose comes back in the fields above, never in this.
+    DWORD flags = 0;
+};
+
+// What a common dialog lets the person do, beyond its kind.
+struct KCommonDialogOptions {
+    bool mustExist = false;        // file open: only a file that is there
+    bool confirmOverwrite = false; // file save: asks before a file is replaced
+    bool pageRange = true;         // print: pages from-to can be chosen
+    bool selection = true;         // print: the selection can be chosen
+    bool printToFile = true;       // print: printing to a file can be chosen
 };
 
 // One request for every common dialog; only the fields of its kind are used.
 struct KCommonDialogRequest {
     KCommonDialogKind kind = KCommonDialogKind::kFileOpen;
     HWND owner;
-    DWORD flags = 0; // OFN_, CF_, CC_ or PD_ flags
+    DWORD flags = 0; // recorded: the OFN_, CF_, CC_ or PD_ flags as the program gave them
+    KCommonDialogOptions options;
     std::string title;
     // file open and save
     std::vector<KFileFilter> filters;
@@ -128,8 +187,9 @@ struct KCommonDialogRequest {
 };
 
 // The answer to a modal thing. code: for a popup the chosen command id, 0 when
-// dismissed; for a message box the button (IDOK...), 0 when closed without
-// one; for a common dialog IDOK or IDCANCEL, with the choice in its fields.
+// dismissed; for a message box the KAnswerButton pressed, 0 when closed
+// without one; for a common dialog KAnswerButton::kOk, with the choice in its
+// fields, or kCancel.
 struct KModalAnswer {
     int code = 0;
     std::string path;
@@ -140,26 +200,55 @@ struct KModalAnswer {
     KPrintChoice print;
 };
 
+// What a control of a dialog is. A control of a class the platform does not
+// know is kOther, and shows its text.
+enum class KControlKind {
+    kPushButton,
+    kDefaultPushButton, // the one Enter presses
+    kCheckBox,
+    kRadioButton,
+    kGroupBox,
+    kText,
+    kPicture,
+    kEdit,
+    kOther,
+};
+
+enum class KTextAlign { kLeft, kCenter, kRight };
+
 // A dialog window and its controls as the dialog manager presents them.
 // Rectangles are in dialog units, as in the template.
 struct KControlView {
     HWND hwnd;
     int id = 0;
-    std::string className;
+    std::string className; // recorded: the name of the window class
     std::string text;
-    DWORD style = 0;
+    DWORD style = 0; // recorded: the window's style bits
     RECT rect;
+    KControlKind kind = KControlKind::kOther;
+    bool enabled = true;
+    bool visible = true;
+    // A text, a group box's title: a single '&' marks the next letter (and
+    // is not shown), "&&" shows one '&'; false shows the text as it is.
+    bool ampersandMarks = true;
+    KTextAlign align = KTextAlign::kLeft;
+    // An edit box.
+    bool numbersOnly = false; // refuses every character but the digits
+    bool readOnly = false;
+    bool password = false; // shows no character of its text
+    HICON picture;         // a picture's icon; null for none
 };
 
 struct KDialogView {
     HWND hwnd;
     std::string caption;
-    DWORD style = 0;
+    DWORD style = 0; // recorded: the window's style bits
     RECT rect;
     std::string fontName;
     int fontSize = 0;
     bool modal = false;
     std::vector<KControlView> controls;
+    HWND focus; // the control that has the focus as the dialog is shown; null for none
 };
 
 // What a person does to a dialog. The platform turns each into the messages
@@ -174,12 +263,14 @@ struct KDialogInput {
         kReplace, // replace the text of control `id` by typing `text`
         kEdited,  // the person's editing left `text` in control `id`
         kPress,   // press button `id`
-        kKey,     // press virtual key `key` (VK_RETURN, VK_ESCAPE, VK_TAB)
+        kKey,     // press `key`
     };
+    // The keys a dialog hears of as keys; all else is typing or a press.
+    enum class Key { kNone, kEnter, kEscape, kTab };
     Kind kind = Kind::kFocus;
     int id = 0;
     std::string text;
-    UINT key = 0;
+    Key key = Key::kNone;
 };
 
 class KDesktop {
@@ -233,3 +324,8 @@ void KInstallDesktop(KDesktop* desktop, KEventLoop* loop);
 // display, or a build without a display backend. Each backend target defines
 // it; an executable links exactly one.
 bool KStartDesktop(int& argc, char** argv, std::string& reason);
+// Takes down what KStartDesktop opened, once the program has ended: the null
+// desktop stands in again for whatever lets go of windows and icons after.
+// Called before the process's exit handlers run, while all of the toolkit is
+// still there. Each backend target defines it beside KStartDesktop.
+void KEndDesktop();

@@ -31,6 +31,8 @@ void KInputSessionEnd();
 int KFileChangeFd();
 bool KInputFileChanges();
 void KInputFileChanged(const std::string& path, LONG event);
+// A write to the file at `path`: the SHCNE_UPDATEITEM of KInputFileChanged.
+void KInputFileUpdated(const std::string& path);
 
 // The answer to the modal thing shown with `token`.
 void KInputAnswer(KDesktopToken token, const KModalAnswer& answer);

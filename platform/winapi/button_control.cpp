@@ -110,3 +110,27 @@ LRESULT KButtonControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
+
+void KButtonControl::Describe(DWORD style, KControlView& view) {
+    switch (style & BS_TYPEMASK) {
+    case BS_DEFPUSHBUTTON:
+        view.kind = KControlKind::kDefaultPushButton;
+        break;
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+        view.kind = KControlKind::kCheckBox;
+        break;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+        view.kind = KControlKind::kRadioButton;
+        break;
+    case BS_GROUPBOX:
+        view.kind = KControlKind::kGroupBox;
+        break;
+    default:
+        view.kind = KControlKind::kPushButton;
+        break;
+    }
+}

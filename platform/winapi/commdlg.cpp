@@ -43,7 +43,7 @@ template <class Record> BOOL RecordUsable(const Record* record) {
 std::optional<KModalAnswer> Ask(const KCommonDialogRequest& request) {
     const KModalOwner owner(request.owner);
     std::optional<KModalAnswer> answer = KAskDesktop(request);
-    if (!answer || answer->code != IDOK) {
+    if (!answer || answer->code != static_cast<int>(KAnswerButton::kOk)) {
         return std::nullopt;
     }
     return answer;
@@ -116,6 +116,8 @@ BOOL FileDialog(LPOPENFILENAMEA ofn, KCommonDialogKind kind) {
     request.kind = kind;
     request.owner = ofn->hwndOwner;
     request.flags = ofn->Flags;
+    request.options.mustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
+    request.options.confirmOverwrite = (ofn->Flags & OFN_OVERWRITEPROMPT) != 0;
     request.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
     request.filters = ReadFilters(ofn->lpstrFilter);
     request.filterIndex = ofn->nFilterIndex ? static_cast<int>(ofn->nFilterIndex) : 1;
@@ -199,6 +201,39 @@ void StoreChoice(const KFontChoice& f, LOGFONTA& lf, int dpi) {
     lf.lfQuality = f.quality;
     lf.lfPitchAndFamily = f.pitchAndFamily;
     CopyField(lf.lfFaceName, LF_FACESIZE, f.faceName);
+}
+
+// ---- Print ----
+
+// What the person chooses in the print dialog, as the PD_ flags say it.
+constexpr DWORD kPrintChosen = PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE;
+
+void ReadPrintFlags(DWORD flags, KCommonDialogRequest& request) {
+    request.options.pageRange = !(flags & PD_NOPAGENUMS);
+    request.options.selection = !(flags & PD_NOSELECTION);
+    request.options.printToFile = !(flags & PD_HIDEPRINTTOFILE);
+    KPrintChoice& p = request.print;
+    p.range = (flags & PD_PAGENUMS)    ? KPrintRange::kPages
+              : (flags & PD_SELECTION) ? KPrintRange::kSelection
+                                       : KPrintRange::kAll;
+    p.collate = (flags & PD_COLLATE) != 0;
+    p.printToFile = (flags & PD_PRINTTOFILE) != 0;
+}
+
+DWORD ChosenPrintFlags(const KPrintChoice& p) {
+    DWORD flags = 0;
+    if (p.range == KPrintRange::kPages) {
+        flags |= PD_PAGENUMS;
+    } else if (p.range == KPrintRange::kSelection) {
+        flags |= PD_SELECTION;
+    }
+    if (p.collate) {
+        flags |= PD_COLLATE;
+    }
+    if (p.printToFile) {
+        flags |= PD_PRINTTOFILE;
+    }
+    return flags;
 }
 
 } // namespace
@@ -291,16 +326,16 @@ BOOL PrintDlgA(LPPRINTDLGA lppd) {
     request.print.minPage = lppd->nMinPage;
     request.print.maxPage = lppd->nMaxPage;
     request.print.flags = lppd->Flags;
+    ReadPrintFlags(lppd->Flags, request);
 
     const std::optional<KModalAnswer> answer = Ask(request);
     if (!answer) {
         return FALSE;
     }
     const KPrintChoice& p = answer->print;
-    constexpr DWORD kChosen = PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE;
-    lppd->Flags = (lppd->Flags & ~kChosen) | (p.flags & kChosen);
+    lppd->Flags = (lppd->Flags & ~kPrintChosen) | ChosenPrintFlags(p);
     lppd->nCopies = p.copies ? p.copies : 1;
-    if (p.flags & PD_PAGENUMS) {
+    if (p.range == KPrintRange::kPages) {
         lppd->nFromPage = p.fromPage;
         lppd->nToPage = p.toPage;
     }

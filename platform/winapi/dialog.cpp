@@ -3,6 +3,7 @@
 #include "platform/winapi/dialog.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/winapi/ascii.h"
 #include "platform/winapi/error.h"
 #include "platform/winapi/gdi.h"
 #include "platform/winapi/internal/button_control.h"
@@ -129,6 +130,22 @@ void FocusControl(HWND hDlg, HWND control) {
     }
 }
 
+// A control in the desktop's terms: what every window has, then what its
+// class makes of its style.
+void DescribeControl(HWND control, const std::string& className, DWORD style, KControlView& view) {
+    view.enabled = !(style & WS_DISABLED);
+    view.visible = (style & WS_VISIBLE) != 0;
+    if (KAsciiSameNoCase(className, KButtonControl::kClassName)) {
+        KButtonControl::Describe(style, view);
+    } else if (KAsciiSameNoCase(className, KEditControl::kClassName)) {
+        KEditControl::Describe(style, view);
+    } else if (KAsciiSameNoCase(className, KStaticControl::kClassName)) {
+        KStaticControl::Describe(control, style, view);
+    } else {
+        view.kind = KControlKind::kOther;
+    }
+}
+
 KDialogView ViewOf(HWND hDlg, const DialogState& s) {
     KDialogView view;
     view.hwnd = hDlg;
@@ -153,11 +170,16 @@ KDialogView ViewOf(HWND hDlg, const DialogState& s) {
             GetWindowTextA(child, text.data(), static_cast<int>(text.size()))));
         control.text = text;
         control.style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
+        DescribeControl(child, control.className, control.style, control);
         auto at = s.controlUnits.find(child);
         if (at != s.controlUnits.end()) {
             control.rect = at->second;
         }
         view.controls.push_back(std::move(control));
+    }
+    const HWND focus = GetFocus();
+    if (focus && IsChild(hDlg, focus)) {
+        view.focus = focus;
     }
     return view;
 }

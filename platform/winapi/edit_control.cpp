@@ -370,3 +370,10 @@ LRESULT KEditControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
+
+void KEditControl::Describe(DWORD style, KControlView& view) {
+    view.kind = KControlKind::kEdit;
+    view.numbersOnly = (style & ES_NUMBER) != 0;
+    view.readOnly = (style & ES_READONLY) != 0;
+    view.password = (style & ES_PASSWORD) != 0;
+}

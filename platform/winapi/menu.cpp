@@ -521,6 +521,12 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND hWnd, cons
         request.owner = hWnd;
         request.at = POINT{x, y};
         request.flags = uFlags;
+        request.across = (uFlags & TPM_RIGHTALIGN)    ? KPopupAlign::kTo
+                         : (uFlags & TPM_CENTERALIGN) ? KPopupAlign::kCenter
+                                                      : KPopupAlign::kFrom;
+        request.down = (uFlags & TPM_BOTTOMALIGN)    ? KPopupAlign::kTo
+                       : (uFlags & TPM_VCENTERALIGN) ? KPopupAlign::kCenter
+                                                     : KPopupAlign::kFrom;
         request.entries = Snapshot(hMenu, 0);
         const std::optional<KModalAnswer> answer = KAskDesktop(request);
         if (answer && answer->code > 0 &&

@@ -69,6 +69,20 @@ void ShowBalloon(const KIcon& icon, const NOTIFYICONDATAA& data) {
     balloon.text = FieldText(data.szInfo, sizeof data.szInfo);
     balloon.flags = data.dwInfoFlags;
     balloon.timeoutMs = data.uTimeout;
+    switch (data.dwInfoFlags & NIIF_ICON_MASK) {
+    case NIIF_INFO:
+        balloon.icon = KBalloonIcon::kInformation;
+        break;
+    case NIIF_WARNING:
+        balloon.icon = KBalloonIcon::kWarning;
+        break;
+    case NIIF_ERROR:
+        balloon.icon = KBalloonIcon::kError;
+        break;
+    default:
+        break; // NIIF_USER shows the program's own picture, which the balloon does not carry
+    }
+    balloon.silent = (data.dwInfoFlags & NIIF_NOSOUND) != 0;
     KCurrentDesktop().IconBalloon(balloon);
 }
 

@@ -426,3 +426,7 @@ void KInputFileChanged(const std::string& path, LONG event) {
         }
     }
 }
+
+void KInputFileUpdated(const std::string& path) {
+    KInputFileChanged(path, SHCNE_UPDATEITEM);
+}

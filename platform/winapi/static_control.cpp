@@ -51,3 +51,25 @@ LRESULT KStaticControl::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
+
+void KStaticControl::Describe(HWND hwnd, DWORD style, KControlView& view) {
+    switch (style & SS_TYPEMASK) {
+    case SS_ICON: {
+        view.kind = KControlKind::kPicture;
+        const auto at = Icons().find(hwnd);
+        view.picture = at == Icons().end() ? HICON() : at->second;
+        return;
+    }
+    case SS_CENTER:
+        view.align = KTextAlign::kCenter;
+        break;
+    case SS_RIGHT:
+        view.align = KTextAlign::kRight;
+        break;
+    default:
+        view.align = KTextAlign::kLeft;
+        break;
+    }
+    view.kind = KControlKind::kText;
+    view.ampersandMarks = !(style & SS_NOPREFIX);
+}

@@ -1,16 +1,28 @@
 # Holds the layers apart by their includes: program code and the class
-# library include no header internal to the Windows operations, and neither
-# does any desktop backend; program code includes no toolkit header either.
+# library include no header internal to the Windows operations; program code
+# includes no toolkit header either. The seam and every desktop backend see
+# the platform only through the seam: of the platform's own headers they
+# include its types alone (and the static holder, which is no operation),
+# never an operation's header, the class library or the testing hooks. So
+# no backend can call a Windows operation (GetFocus, SendMessageA...): none
+# is declared where a backend looks.
 # Run as: cmake -DSOURCE_DIR=<tree> -P include_graph.cmake
 set(faults "")
 
+# `pattern` names what may not be included; a line that also matches
+# `allowed` is let through.
 function(check_folder folder pattern why)
+    check_folder_allowing(${folder} "${pattern}" "^$" "${why}")
+    set(faults ${faults} PARENT_SCOPE)
+endfunction()
+
+function(check_folder_allowing folder pattern allowed why)
     file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
          ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
     foreach(file ${files})
         file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include")
         foreach(line ${lines})
-            if(line MATCHES "${pattern}")
+            if(line MATCHES "${pattern}" AND NOT line MATCHES "${allowed}")
                 list(APPEND faults "${file}: ${line} (${why})")
             endif()
         endforeach()
@@ -24,7 +36,9 @@ foreach(folder app menu settings tray res)
     check_folder(${folder} "<Q[A-Za-z]+>|platform/desktop/" "program code knows no desktop")
 endforeach()
 check_folder(platform/classlib "${internal}" "the class library stands on the public Windows operations")
-check_folder(platform/desktop "platform/winapi/internal/" "a desktop uses the seam and public headers")
+check_folder_allowing(platform/desktop "platform/(winapi|classlib)[/.]"
+                      "[\"<]platform/winapi/(types|no_destructor)\\.h[\">]"
+                      "a desktop sees the platform through the seam alone")
 
 if(faults)
     list(JOIN faults "\n" text)

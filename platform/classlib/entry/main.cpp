@@ -89,5 +89,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     static char emptyCommandLine[] = "";
-    return AfxWinMain(::GetModuleHandleA(nullptr), HINSTANCE(), emptyCommandLine, SW_SHOWNORMAL);
+    const int status =
+        AfxWinMain(::GetModuleHandleA(nullptr), HINSTANCE(), emptyCommandLine, SW_SHOWNORMAL);
+    // The program has ended: its desktop goes now, while all of the toolkit
+    // is there, and not in an exit handler.
+    KEndDesktop();
+    return status;
 }

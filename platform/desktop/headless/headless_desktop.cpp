@@ -5,14 +5,13 @@
 
 #include "platform/desktop/desktop_input.h"
 #include "platform/desktop/end_signals.h"
-#include "platform/winapi/testing/testing_hooks.h"
-#include "platform/winapi/user.h"
+#include "platform/desktop/headless/headless_platform.h"
 
 #include <algorithm>
 
 namespace {
 
-KDialogStep Step(KDialogInput::Kind kind, int id, std::string text, UINT key) {
+KDialogStep Step(KDialogInput::Kind kind, int id, std::string text, KDialogInput::Key key) {
     KDialogStep s;
     s.input.kind = kind;
     s.input.id = id;
@@ -55,28 +54,28 @@ UINT FindEntry(const std::vector<KMenuEntryView>& entries, const std::string& te
 } // namespace
 
 KDialogStep KDialogStep::Focus(int id) {
-    return Step(KDialogInput::Kind::kFocus, id, "", 0);
+    return Step(KDialogInput::Kind::kFocus, id, "", KDialogInput::Key::kNone);
 }
 KDialogStep KDialogStep::Type(int id, std::string text) {
-    return Step(KDialogInput::Kind::kType, id, std::move(text), 0);
+    return Step(KDialogInput::Kind::kType, id, std::move(text), KDialogInput::Key::kNone);
 }
 KDialogStep KDialogStep::Replace(int id, std::string text) {
-    return Step(KDialogInput::Kind::kReplace, id, std::move(text), 0);
+    return Step(KDialogInput::Kind::kReplace, id, std::move(text), KDialogInput::Key::kNone);
 }
 KDialogStep KDialogStep::Edit(int id, std::string text) {
-    return Step(KDialogInput::Kind::kEdited, id, std::move(text), 0);
+    return Step(KDialogInput::Kind::kEdited, id, std::move(text), KDialogInput::Key::kNone);
 }
 KDialogStep KDialogStep::Press(int id) {
-    return Step(KDialogInput::Kind::kPress, id, "", 0);
+    return Step(KDialogInput::Kind::kPress, id, "", KDialogInput::Key::kNone);
 }
 KDialogStep KDialogStep::Enter() {
-    return Step(KDialogInput::Kind::kKey, 0, "", VK_RETURN);
+    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::Key::kEnter);
 }
 KDialogStep KDialogStep::Escape() {
-    return Step(KDialogInput::Kind::kKey, 0, "", VK_ESCAPE);
+    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::Key::kEscape);
 }
 KDialogStep KDialogStep::Tab() {
-    return Step(KDialogInput::Kind::kKey, 0, "", VK_TAB);
+    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::Key::kTab);
 }
 KDialogStep KDialogStep::Pause(KTime ms) {
     KDialogStep s;
@@ -93,38 +92,42 @@ KHeadlessDesktop::~KHeadlessDesktop() {
 }
 
 void KHeadlessDesktop::Install() {
-    KTestingResetPlatform();
-    KTestingSetVersion(m_version);
-    KTestingSetTimersFail(!m_timers);
-    KTestingSetWatchesFail(!m_fileWatch);
+    KHeadlessResetPlatform();
+    KHeadlessSetVersion(m_version);
+    KHeadlessSetTimersFail(!m_timers);
+    KHeadlessSetWatchesFail(!m_fileWatch);
     KInstallDesktop(this, this);
     m_endSignals.reset();
     m_endSignals = std::make_unique<KEndSignals>();
 }
 
 std::size_t KHeadlessDesktop::LiveMenuCount() const {
-    return KTestingLiveMenuCount();
+    return KHeadlessLiveMenuCount();
 }
 
 void KHeadlessDesktop::SetVersion(DWORD version) {
     m_version = version;
     if (&KCurrentDesktop() == this) {
-        KTestingSetVersion(version);
+        KHeadlessSetVersion(version);
     }
 }
 
 void KHeadlessDesktop::SetTimersAvailable(bool available) {
     m_timers = available;
     if (&KCurrentDesktop() == this) {
-        KTestingSetTimersFail(!available);
+        KHeadlessSetTimersFail(!available);
     }
 }
 
 void KHeadlessDesktop::SetFileWatchAvailable(bool available) {
     m_fileWatch = available;
     if (&KCurrentDesktop() == this) {
-        KTestingSetWatchesFail(!available);
+        KHeadlessSetWatchesFail(!available);
     }
+}
+
+void KHeadlessDesktop::FileChanged(const std::string& path) {
+    KInputFileUpdated(path);
 }
 
 void KHeadlessDesktop::FileChanged(const std::string& path, LONG event) {
@@ -132,20 +135,14 @@ void KHeadlessDesktop::FileChanged(const std::string& path, LONG event) {
 }
 
 void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {
-    KTestingSetStoreReadOnly(readOnly);
+    KHeadlessSetStoreReadOnly(readOnly);
 }
 
 bool KHeadlessDesktop::PumpUntilIdle() {
     KInputFileChanges();
-    MSG msg;
-    while (PeekMessageA(&msg, HWND(), 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            m_quitSeen = true;
-            m_quitCode = static_cast<int>(msg.wParam);
-            return false;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+    if (!KHeadlessDispatchPosted(m_quitCode)) {
+        m_quitSeen = true;
+        return false;
     }
     return !m_quitSeen;
 }
@@ -154,7 +151,7 @@ void KHeadlessDesktop::Advance(KTime ms) {
     const KTime target = m_now + ms;
     PumpUntilIdle();
     while (m_now < target) {
-        const KTime next = KTestingNextTimerDeadline();
+        const KTime next = KHeadlessNextTimerDeadline();
         m_now = std::min(std::max(next, m_now + 1), target);
         PumpUntilIdle();
     }
@@ -233,34 +230,34 @@ void KHeadlessDesktop::AnswerCommonDialog(KModalAnswer answer, KTime afterMs) {
 
 void KHeadlessDesktop::ChooseFile(std::string path) {
     KModalAnswer a;
-    a.code = IDOK;
+    a.code = static_cast<int>(KAnswerButton::kOk);
     a.path = std::move(path);
     AnswerCommonDialog(std::move(a));
 }
 
 void KHeadlessDesktop::ChooseFont(KFontChoice font) {
     KModalAnswer a;
-    a.code = IDOK;
+    a.code = static_cast<int>(KAnswerButton::kOk);
     a.font = std::move(font);
     AnswerCommonDialog(std::move(a));
 }
 
 void KHeadlessDesktop::ChooseColor(COLORREF color) {
     KModalAnswer a;
-    a.code = IDOK;
+    a.code = static_cast<int>(KAnswerButton::kOk);
     a.color = color;
     AnswerCommonDialog(std::move(a));
 }
 
 void KHeadlessDesktop::ConfirmPrint() {
     KModalAnswer a;
-    a.code = IDOK;
+    a.code = static_cast<int>(KAnswerButton::kOk);
     AnswerCommonDialog(std::move(a));
 }
 
 void KHeadlessDesktop::CancelCommonDialog() {
     KModalAnswer a;
-    a.code = IDCANCEL;
+    a.code = static_cast<int>(KAnswerButton::kCancel);
     AnswerCommonDialog(std::move(a));
 }
 
@@ -340,7 +337,7 @@ void KHeadlessDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialog
     KShownCommonDialog shown;
     shown.request = request;
     KModalAnswer cancel;
-    cancel.code = IDCANCEL;
+    cancel.code = static_cast<int>(KAnswerButton::kCancel);
     OpenTokenModal(token, m_commonScript, cancel, shown.byDefault, shown.answer);
     m_commonDialogs.push_back(std::move(shown));
 }

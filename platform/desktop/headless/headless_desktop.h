@@ -7,7 +7,6 @@
 #pragma once
 
 #include "platform/desktop/desktop.h"
-#include "platform/winapi/shell.h"
 
 #include <deque>
 #include <functional>
@@ -124,7 +123,8 @@ public:
     // to the file at `path` without one (an SHCNE_ event, the update of an
     // item unless told). Either way the window hears of it once the burst is
     // over, on the virtual clock: run it on (AdvanceClock) for that.
-    void FileChanged(const std::string& path, LONG event = SHCNE_UPDATEITEM);
+    void FileChanged(const std::string& path);
+    void FileChanged(const std::string& path, LONG event);
 
     // The notification area.
     void RightClickIcon(HWND hwnd, UINT id);
@@ -143,7 +143,7 @@ public:
     void ChoosePopupEntry(std::string text, KTime afterMs = 0); // '&' may be left out
     void ChoosePopupId(UINT id, KTime afterMs = 0);
     void DismissPopup(KTime afterMs = 0);
-    void AnswerMessageBox(int button, KTime afterMs = 0);
+    void AnswerMessageBox(int button, KTime afterMs = 0); // IDOK...: a KAnswerButton's number
     void ScriptDialog(std::vector<KDialogStep> steps);
     void AnswerCommonDialog(KModalAnswer answer, KTime afterMs = 0);
     void ChooseFile(std::string path);

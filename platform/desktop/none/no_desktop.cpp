@@ -1,4 +1,5 @@
-// The backend of a build without a display backend: there is nothing to open.
+// The start of a build without a display backend: there is nothing to open,
+// and the null desktop stays in place.
 #include "platform/desktop/desktop.h"
 
 bool KStartDesktop(int&, char**, std::string& reason) {
@@ -6,3 +7,5 @@ bool KStartDesktop(int&, char**, std::string& reason) {
              "display backend";
     return false;
 }
+
+void KEndDesktop() {}

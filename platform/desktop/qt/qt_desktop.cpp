@@ -14,8 +14,6 @@
 #include <QTimer>
 
 #include "platform/desktop/desktop_input.h"
-#include "platform/winapi/shell.h"
-#include "platform/winapi/user.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,17 +46,41 @@ std::size_t EntryCount(const std::vector<KMenuEntryView>& entries) {
     return count;
 }
 
-QSystemTrayIcon::MessageIcon BalloonIcon(DWORD flags) {
-    switch (flags & NIIF_ICON_MASK) {
-    case NIIF_INFO:
+QSystemTrayIcon::MessageIcon BalloonIcon(KBalloonIcon icon) {
+    switch (icon) {
+    case KBalloonIcon::kInformation:
         return QSystemTrayIcon::Information;
-    case NIIF_WARNING:
+    case KBalloonIcon::kWarning:
         return QSystemTrayIcon::Warning;
-    case NIIF_ERROR:
+    case KBalloonIcon::kError:
         return QSystemTrayIcon::Critical;
-    default:
-        return QSystemTrayIcon::NoIcon;
+    case KBalloonIcon::kNone:
+        break;
     }
+    return QSystemTrayIcon::NoIcon;
+}
+
+// Where the menu's top left corner goes for the popup to stand against its
+// point as asked. Its size is only measured when it matters: laying out a
+// long menu is not free.
+QPoint PlacedAt(const QMenu& menu, const KPopupRequest& request) {
+    const QPoint at(request.at.x, request.at.y);
+    if (request.across == KPopupAlign::kFrom && request.down == KPopupAlign::kFrom) {
+        return at;
+    }
+    const QSize size = menu.sizeHint();
+    auto offset = [](KPopupAlign align, int extent) {
+        switch (align) {
+        case KPopupAlign::kCenter:
+            return extent / 2;
+        case KPopupAlign::kTo:
+            return extent;
+        case KPopupAlign::kFrom:
+            break;
+        }
+        return 0;
+    };
+    return at - QPoint(offset(request.across, size.width()), offset(request.down, size.height()));
 }
 
 void ReleaseFreedMemory() {
@@ -241,7 +263,7 @@ void KQtDesktop::IconBalloon(const KBalloonView& balloon) {
     } else if (!balloon.text.empty()) {
         // A docked icon's balloon cannot be taken away early; it goes by itself.
         icon->tray->showMessage(QString::fromUtf8(balloon.title), QString::fromUtf8(balloon.text),
-                                BalloonIcon(balloon.flags), KQtBalloonTimeout(balloon));
+                                BalloonIcon(balloon.icon), KQtBalloonTimeout(balloon));
     }
     KQtReportBalloon(balloon);
 }
@@ -320,7 +342,7 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
                                       Qt::QueuedConnection);
         });
     }
-    menu->popup(QPoint(request.at.x, request.at.y));
+    menu->popup(PlacedAt(*menu, request));
     KQtReportPopup(request.entries);
 }
 
@@ -341,7 +363,7 @@ void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogReques
     QDialog* dialog = KQtMakeCommonDialog(request, ParentFor(request.owner), dpi);
     if (!dialog) {
         KModalAnswer cancel;
-        cancel.code = IDCANCEL;
+        cancel.code = static_cast<int>(KAnswerButton::kCancel);
         KInputAnswer(token, cancel);
         return;
     }
@@ -378,8 +400,8 @@ void KQtDesktop::DialogShown(const KDialogView& view) {
     dialog->Window()->show();
     dialog->Window()->raise();
     dialog->Window()->activateWindow();
-    if (const HWND focus = GetFocus()) {
-        dialog->SetFocusTo(focus);
+    if (view.focus) {
+        dialog->SetFocusTo(view.focus);
     }
     KQtReportDialog(view, *dialog);
     m_dialogs.push_back(std::move(dialog));

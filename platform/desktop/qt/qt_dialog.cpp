@@ -15,10 +15,8 @@
 #include <QTimer>
 
 #include "platform/desktop/desktop_input.h"
-#include "platform/winapi/dialog.h"
-#include "platform/winapi/user.h"
 
-#include <cctype>
+#include <algorithm>
 
 namespace {
 
@@ -45,24 +43,12 @@ QRect PixelsOf(const RECT& r, BaseUnits base) {
                  Scale(r.right - r.left, base.x, 4), Scale(r.bottom - r.top, base.y, 8));
 }
 
-bool IsClass(const std::string& name, const char* wanted) {
-    if (name.size() != std::char_traits<char>::length(wanted)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(name[i])) != wanted[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A static text shows '&' marks as the platform does: "&&" is one '&', a
-// single '&' underlines the next letter (Qt only draws that with a buddy,
-// so it is left out), and SS_NOPREFIX shows the text as it is.
-QString StaticText(const std::string& text, DWORD style) {
+// A text shows '&' marks as the platform does: "&&" is one '&', a single
+// '&' underlines the next letter (Qt only draws that with a buddy, so it is
+// left out); without marks the text shows as it is.
+QString StaticText(const std::string& text, bool ampersandMarks) {
     const QString all = QString::fromUtf8(text);
-    if (style & SS_NOPREFIX) {
+    if (!ampersandMarks) {
         return all;
     }
     QString out;
@@ -82,7 +68,19 @@ KDialogInput Input(KDialogInput::Kind kind, int id) {
     return in;
 }
 
-KDialogInput Key(UINT key) {
+Qt::Alignment AlignmentOf(KTextAlign align) {
+    switch (align) {
+    case KTextAlign::kCenter:
+        return Qt::AlignHCenter;
+    case KTextAlign::kRight:
+        return Qt::AlignRight;
+    case KTextAlign::kLeft:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+KDialogInput Key(KDialogInput::Key key) {
     KDialogInput in;
     in.kind = KDialogInput::Kind::kKey;
     in.key = key;
@@ -112,13 +110,13 @@ KQtDialog::KQtDialog(const KDialogView& view, QWidget* parent)
         Control control;
         control.hwnd = c.hwnd;
         control.id = c.id;
-        control.style = c.style;
+        control.ampersandMarks = c.ampersandMarks;
         control.modelText = c.text;
         m_controls.push_back(std::move(control));
         QWidget* widget = MakeControl(m_controls.back(), c, font);
         widget->setGeometry(PixelsOf(c.rect, base));
-        widget->setEnabled(!(c.style & WS_DISABLED));
-        widget->setVisible((c.style & WS_VISIBLE) != 0);
+        widget->setEnabled(c.enabled);
+        widget->setVisible(c.visible);
         widget->installEventFilter(this);
         m_controls.back().widget = widget;
         if (m_controls.back().kind == Kind::kGroup) {
@@ -149,33 +147,38 @@ KQtDialog::~KQtDialog() = default;
 QWidget* KQtDialog::MakeControl(Control& control, const KControlView& view, const QFont& font) {
     QWidget* parent = m_window.get();
     const QString text = QString::fromUtf8(view.text);
-    if (IsClass(view.className, "BUTTON")) {
-        if ((view.style & BS_TYPEMASK) == BS_GROUPBOX) {
-            control.kind = Kind::kGroup;
-            return new QGroupBox(StaticText(view.text, 0), parent);
-        }
+    switch (view.kind) {
+    case KControlKind::kGroupBox:
+        control.kind = Kind::kGroup;
+        return new QGroupBox(StaticText(view.text, view.ampersandMarks), parent);
+    case KControlKind::kPushButton:
+    case KControlKind::kDefaultPushButton:
+    case KControlKind::kCheckBox:
+    case KControlKind::kRadioButton: {
+        // A check box or a radio button is pressed as a button is: its
+        // check state stays with the platform.
         control.kind = Kind::kButton;
         auto* button = new QPushButton(text, parent);
         // Enter belongs to the platform, which presses its default button;
         // the mark only shows which one that is.
         button->setAutoDefault(false);
-        button->setDefault((view.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        button->setDefault(view.kind == KControlKind::kDefaultPushButton);
         const int id = view.id;
         connect(button, &QPushButton::clicked, this,
                 [this, id] { KInputDialog(m_hwnd, Input(KDialogInput::Kind::kPress, id)); });
         return button;
     }
-    if (IsClass(view.className, "EDIT")) {
+    case KControlKind::kEdit: {
         control.kind = Kind::kEdit;
         auto* edit = new QLineEdit(text, parent);
-        if (view.style & ES_NUMBER) {
+        if (view.numbersOnly) {
             edit->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[0-9]*")), edit));
         }
-        if (view.style & ES_PASSWORD) {
+        if (view.password) {
             edit->setEchoMode(QLineEdit::Password);
         }
-        edit->setReadOnly((view.style & ES_READONLY) != 0);
+        edit->setReadOnly(view.readOnly);
         const HWND hwnd = view.hwnd;
         connect(edit, &QLineEdit::textEdited, this, [this, hwnd](const QString& now) {
             if (Control* c = Find(hwnd)) {
@@ -184,23 +187,24 @@ QWidget* KQtDialog::MakeControl(Control& control, const KControlView& view, cons
         });
         return edit;
     }
-    auto* label = new QLabel(parent);
-    if ((view.style & SS_TYPEMASK) == SS_ICON) {
+    case KControlKind::kPicture: {
         control.kind = Kind::kIcon;
-        const HICON icon = HICON::FromValue(
-            static_cast<std::uint32_t>(SendMessageA(view.hwnd, STM_GETICON, 0, 0)));
+        auto* label = new QLabel(parent);
         const QFontMetrics metrics(font);
         const int side = std::max(32, metrics.height() * 2);
-        label->setPixmap(KQtIcon(icon).pixmap(side, side));
+        label->setPixmap(KQtIcon(view.picture).pixmap(side, side));
         return label;
     }
+    case KControlKind::kText:
+    case KControlKind::kOther:
+        break;
+    }
     control.kind = Kind::kStatic;
-    label->setText(StaticText(view.text, view.style));
+    auto* label = new QLabel(parent);
+    label->setText(StaticText(view.text, view.ampersandMarks));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setAlignment(Qt::AlignTop | ((view.style & SS_TYPEMASK) == SS_CENTER  ? Qt::AlignHCenter
-                                        : (view.style & SS_TYPEMASK) == SS_RIGHT ? Qt::AlignRight
-                                                                                 : Qt::AlignLeft));
+    label->setAlignment(Qt::AlignTop | AlignmentOf(view.align));
     return label;
 }
 
@@ -239,11 +243,12 @@ void KQtDialog::ShowText(Control& control) {
         static_cast<QPushButton*>(control.widget.data())->setText(text);
         break;
     case Kind::kGroup:
-        static_cast<QGroupBox*>(control.widget.data())->setTitle(StaticText(control.modelText, 0));
+        static_cast<QGroupBox*>(control.widget.data())
+            ->setTitle(StaticText(control.modelText, control.ampersandMarks));
         break;
     case Kind::kStatic:
         static_cast<QLabel*>(control.widget.data())
-            ->setText(StaticText(control.modelText, control.style));
+            ->setText(StaticText(control.modelText, control.ampersandMarks));
         break;
     case Kind::kIcon:
         break;
@@ -303,7 +308,7 @@ bool KQtDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && watched == m_window.get()) {
         // The window's close button is Escape; the platform decides.
         event->ignore();
-        KInputDialog(m_hwnd, Key(VK_ESCAPE));
+        KInputDialog(m_hwnd, Key(KDialogInput::Key::kEscape));
         return true;
     }
     if (event->type() == QEvent::KeyPress) {
@@ -314,10 +319,10 @@ bool KQtDialog::eventFilter(QObject* watched, QEvent* event) {
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            KInputDialog(m_hwnd, Key(VK_RETURN));
+            KInputDialog(m_hwnd, Key(KDialogInput::Key::kEnter));
             return true;
         case Qt::Key_Escape:
-            KInputDialog(m_hwnd, Key(VK_ESCAPE));
+            KInputDialog(m_hwnd, Key(KDialogInput::Key::kEscape));
             return true;
         default:
             return false;

@@ -43,7 +43,7 @@ private:
         HWND hwnd;
         int id = 0;
         Kind kind = Kind::kStatic;
-        DWORD style = 0;
+        bool ampersandMarks = true;
         QPointer<QWidget> widget;
         // While typing travels to the platform, its echoes of the text are
         // not put back into the widget (they would move the caret); once the

@@ -1,7 +1,7 @@
 // The platform's bitmaps and icons as Qt draws them.
 #pragma once
 
-#include "platform/winapi/images.h"
+#include "platform/desktop/desktop_images.h"
 
 #include <QIcon>
 #include <QImage>

@@ -7,55 +7,53 @@
 #include <QPrinter>
 #include <QPushButton>
 
-#include "platform/winapi/commdlg.h"
-#include "platform/winapi/user.h"
-
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+// Qt's own button for each answer a box can give.
 struct BoxButton {
+    KAnswerButton answer;
     QMessageBox::StandardButton button;
-    int id;
 };
 
-std::vector<BoxButton> ButtonsOf(UINT style) {
-    switch (style & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_ABORTRETRYIGNORE:
-        return {{QMessageBox::Abort, IDABORT},
-                {QMessageBox::Retry, IDRETRY},
-                {QMessageBox::Ignore, IDIGNORE}};
-    case MB_YESNOCANCEL:
-        return {
-            {QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_YESNO:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    case MB_RETRYCANCEL:
-        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
-    default:
-        return {{QMessageBox::Ok, IDOK}};
+constexpr BoxButton kBoxButtons[] = {
+    {KAnswerButton::kOk, QMessageBox::Ok},         {KAnswerButton::kCancel, QMessageBox::Cancel},
+    {KAnswerButton::kAbort, QMessageBox::Abort},   {KAnswerButton::kRetry, QMessageBox::Retry},
+    {KAnswerButton::kIgnore, QMessageBox::Ignore}, {KAnswerButton::kYes, QMessageBox::Yes},
+    {KAnswerButton::kNo, QMessageBox::No},
+};
+
+QMessageBox::StandardButton StandardButtonOf(KAnswerButton answer) {
+    for (const BoxButton& b : kBoxButtons) {
+        if (b.answer == answer) {
+            return b.button;
+        }
     }
+    return QMessageBox::NoButton;
 }
 
-QMessageBox::Icon IconOf(UINT style) {
-    switch (style & MB_ICONMASK) {
-    case MB_ICONHAND:
+QMessageBox::Icon IconOf(KBoxIcon icon) {
+    switch (icon) {
+    case KBoxIcon::kError:
         return QMessageBox::Critical;
-    case MB_ICONQUESTION:
+    case KBoxIcon::kQuestion:
         return QMessageBox::Question;
-    case MB_ICONEXCLAMATION:
+    case KBoxIcon::kWarning:
         return QMessageBox::Warning;
-    case MB_ICONASTERISK:
+    case KBoxIcon::kInformation:
         return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
+    case KBoxIcon::kNone:
+        break;
     }
+    return QMessageBox::NoIcon;
 }
 
+// A COLORREF holds red in its low byte, then green, then blue.
 QColor ColorOf(COLORREF c) {
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
 }
 
 COLORREF ColorRefOf(const QColor& c) {
@@ -103,9 +101,9 @@ QFileDialog* MakeFileDialog(const KCommonDialogRequest& r, QWidget* parent) {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     const bool save = r.kind == KCommonDialogKind::kFileSave;
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(!save && (r.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                               : QFileDialog::AnyFile);
-    if (save && !(r.flags & OFN_OVERWRITEPROMPT)) {
+    dialog->setFileMode(!save && r.options.mustExist ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
+    if (save && !r.options.confirmOverwrite) {
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
     }
     QStringList filters;
@@ -138,14 +136,14 @@ QPrintDialog* MakePrintDialog(const KCommonDialogRequest& r, QWidget* parent) {
     if (p.maxPage > 0) {
         dialog->setMinMax(p.minPage, p.maxPage);
     }
-    if (r.flags & PD_PAGENUMS) {
+    if (p.range == KPrintRange::kPages) {
         printer->setPrintRange(QPrinter::PageRange);
         printer->setFromTo(p.fromPage, p.toPage);
     }
     QAbstractPrintDialog::PrintDialogOptions options = dialog->options();
-    options.setFlag(QAbstractPrintDialog::PrintPageRange, !(r.flags & PD_NOPAGENUMS));
-    options.setFlag(QAbstractPrintDialog::PrintSelection, !(r.flags & PD_NOSELECTION));
-    options.setFlag(QAbstractPrintDialog::PrintToFile, !(r.flags & PD_HIDEPRINTTOFILE));
+    options.setFlag(QAbstractPrintDialog::PrintPageRange, r.options.pageRange);
+    options.setFlag(QAbstractPrintDialog::PrintSelection, r.options.selection);
+    options.setFlag(QAbstractPrintDialog::PrintToFile, r.options.printToFile);
     options.setFlag(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog->setOptions(options);
     if (!r.title.empty()) {
@@ -158,25 +156,21 @@ KPrintChoice PrintChoiceOf(QPrintDialog& dialog, const KPrintChoice& before) {
     KPrintChoice p = before;
     QPrinter* printer = dialog.printer();
     p.copies = static_cast<WORD>(std::max(printer->copyCount(), 1));
-    p.flags = 0;
     switch (printer->printRange()) {
     case QPrinter::PageRange:
-        p.flags |= PD_PAGENUMS;
+        p.range = KPrintRange::kPages;
         p.fromPage = static_cast<WORD>(printer->fromPage());
         p.toPage = static_cast<WORD>(printer->toPage());
         break;
     case QPrinter::Selection:
-        p.flags |= PD_SELECTION;
+        p.range = KPrintRange::kSelection;
         break;
     default:
+        p.range = KPrintRange::kAll;
         break;
     }
-    if (printer->collateCopies()) {
-        p.flags |= PD_COLLATE;
-    }
-    if (printer->outputFormat() == QPrinter::PdfFormat) {
-        p.flags |= PD_PRINTTOFILE;
-    }
+    p.collate = printer->collateCopies();
+    p.printToFile = printer->outputFormat() == QPrinter::PdfFormat;
     p.printer = printer->printerName().toStdString();
     return p;
 }
@@ -184,14 +178,14 @@ KPrintChoice PrintChoiceOf(QPrintDialog& dialog, const KPrintChoice& before) {
 } // namespace
 
 QMessageBox* KQtMakeMessageBox(const KMessageBoxRequest& request, QWidget* parent) {
-    auto* box = new QMessageBox(IconOf(request.style), QString::fromUtf8(request.caption),
+    auto* box = new QMessageBox(IconOf(request.icon), QString::fromUtf8(request.caption),
                                 QString::fromUtf8(request.text), QMessageBox::NoButton, parent);
-    const std::vector<BoxButton> buttons = ButtonsOf(request.style);
-    for (const BoxButton& b : buttons) {
-        box->addButton(b.button);
+    for (const KAnswerButton answer : request.buttons) {
+        box->addButton(StandardButtonOf(answer));
     }
-    const std::size_t defaultAt = (request.style & MB_DEFMASK) >> 8;
-    box->setDefaultButton(buttons[defaultAt < buttons.size() ? defaultAt : 0].button);
+    if (const QMessageBox::StandardButton shown = StandardButtonOf(request.defaultButton)) {
+        box->setDefaultButton(shown);
+    }
     return box;
 }
 
@@ -201,12 +195,9 @@ int KQtMessageBoxAnswer(const QMessageBox& box) {
         return 0;
     }
     const QMessageBox::StandardButton which = box.standardButton(clicked);
-    for (UINT type :
-         {MB_OK, MB_OKCANCEL, MB_ABORTRETRYIGNORE, MB_YESNOCANCEL, MB_YESNO, MB_RETRYCANCEL}) {
-        for (const BoxButton& b : ButtonsOf(type)) {
-            if (b.button == which) {
-                return b.id;
-            }
+    for (const BoxButton& b : kBoxButtons) {
+        if (b.button == which) {
+            return static_cast<int>(b.answer);
         }
     }
     return 0;
@@ -256,13 +247,14 @@ QDialog* KQtMakeCommonDialog(const KCommonDialogRequest& request, QWidget* paren
 KModalAnswer KQtCommonDialogAnswer(const KCommonDialogRequest& request, QDialog& dialog, int result,
                                    int dpi) {
     KModalAnswer answer;
-    answer.code = result == QDialog::Accepted ? IDOK : IDCANCEL;
+    answer.code =
+        static_cast<int>(result == QDialog::Accepted ? KAnswerButton::kOk : KAnswerButton::kCancel);
     answer.filterIndex = request.filterIndex;
     answer.font = request.font;
     answer.color = request.color;
     answer.customColors = request.customColors;
     answer.print = request.print;
-    if (answer.code != IDOK) {
+    if (result != QDialog::Accepted) {
         return answer;
     }
     if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {

@@ -8,9 +8,9 @@
 #include <QDialog>
 #include <QMessageBox>
 
-// A box with the icon, buttons and default button of the MB_ style bits.
+// A box with the request's icon, buttons and default button.
 QMessageBox* KQtMakeMessageBox(const KMessageBoxRequest& request, QWidget* parent);
-// IDOK, IDCANCEL ... for the button that closed it; 0 for none.
+// The KAnswerButton that closed it, as the answer's code; 0 for none.
 int KQtMessageBoxAnswer(const QMessageBox& box);
 
 // The file, font, colour or print dialog with the request's arguments.

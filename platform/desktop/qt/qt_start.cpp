@@ -11,12 +11,14 @@
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
 #include "platform/desktop/qt/qt_notification_area.h"
+#include "platform/winapi/no_destructor.h"
 
 #include <QApplication>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -48,6 +50,43 @@ std::chrono::milliseconds AreaWait() {
     return std::chrono::minutes(2);
 }
 
+// The application lives until the process ends and is never destroyed:
+// its clean-up buys nothing at exit, reaches Qt's own statics (some made
+// only while the program ran, and gone before an exit handler of ours
+// would run), and Qt's Wayland plugin drops the objects of its display
+// connection without destroying them when it goes. The count of arguments
+// it keeps a reference to lives as long.
+QApplication& Application(int& argc, char** argv) {
+    static int count = argc;
+    static KNoDestructor<QApplication> app(count, argv);
+    argc = count;
+    return *app;
+}
+
+// What the desktop is made of on top of the application, taken down by
+// KEndDesktop once the program has ended, in the reverse order of its
+// making: the desktop is taken away first (what lets go of a window or an
+// icon later finds the null desktop, which shows nothing), then its
+// widgets, those it had let go of among them, and its loop.
+struct KQtSession {
+    KQtSession() = default;
+    KQtSession(const KQtSession&) = delete;
+    KQtSession& operator=(const KQtSession&) = delete;
+    ~KQtSession() {
+        KInstallDesktop(nullptr, nullptr);
+        desktop.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        loop.reset();
+    }
+
+    std::unique_ptr<KQtEventLoop> loop;
+    std::unique_ptr<KQtDesktop> desktop;
+};
+
+// Made by KStartDesktop and ended by KEndDesktop; a process that ends some
+// other way leaves it to the system.
+KQtSession* g_session = nullptr;
+
 void WaitForNotificationArea() {
     if (!KQtNotificationArea::CanHaveOne()) {
         return;
@@ -65,6 +104,9 @@ void WaitForNotificationArea() {
 } // namespace
 
 bool KStartDesktop(int& argc, char** argv, std::string& reason) {
+    if (g_session) {
+        return true; // opened already
+    }
     if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY") && !Named("QT_QPA_PLATFORM")) {
         reason = "there is no desktop to show the notification-area icon on: no display is named "
                  "(DISPLAY and WAYLAND_DISPLAY are unset)";
@@ -72,14 +114,19 @@ bool KStartDesktop(int& argc, char** argv, std::string& reason) {
     }
     KQtNotificationArea::KeepToTheSessionBusThereIs();
     const QtMessageHandler before = qInstallMessageHandler(ReportFatal);
-    // They live as long as the process: the program's objects, which use
-    // the desktop, are static and go after main returns.
-    auto* app = new QApplication(argc, argv);
+    QApplication& app = Application(argc, argv);
     qInstallMessageHandler(before);
-    app->setQuitOnLastWindowClosed(false);
-    static KQtEventLoop* loop = new KQtEventLoop();
-    static KQtDesktop* desktop = new KQtDesktop();
-    KInstallDesktop(desktop, loop);
+    app.setQuitOnLastWindowClosed(false);
+    auto session = std::make_unique<KQtSession>();
+    session->loop = std::make_unique<KQtEventLoop>();
+    session->desktop = std::make_unique<KQtDesktop>();
+    KInstallDesktop(session->desktop.get(), session->loop.get());
+    g_session = session.release();
     WaitForNotificationArea();
     return true;
+}
+
+void KEndDesktop() {
+    std::unique_ptr<KQtSession> ended(g_session);
+    g_session = nullptr;
 }

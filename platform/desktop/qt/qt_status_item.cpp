@@ -13,8 +13,6 @@
 #include <QtEndian>
 
 #include "platform/desktop/desktop_input.h"
-#include "platform/winapi/shell.h"
-#include "platform/winapi/user.h"
 
 #include <unistd.h>
 
@@ -85,17 +83,18 @@ KQtDbusPixmaps PixmapsOf(HICON handle) {
 }
 
 // The themed icon a notification shows, by the balloon's picture.
-QString NotificationIcon(DWORD flags) {
-    switch (flags & NIIF_ICON_MASK) {
-    case NIIF_INFO:
+QString NotificationIcon(KBalloonIcon icon) {
+    switch (icon) {
+    case KBalloonIcon::kInformation:
         return QStringLiteral("dialog-information");
-    case NIIF_WARNING:
+    case KBalloonIcon::kWarning:
         return QStringLiteral("dialog-warning");
-    case NIIF_ERROR:
+    case KBalloonIcon::kError:
         return QStringLiteral("dialog-error");
-    default:
-        return QString();
+    case KBalloonIcon::kNone:
+        break;
     }
+    return QString();
 }
 
 } // namespace
@@ -206,12 +205,12 @@ void KQtStatusItem::SendNotification(const KBalloonView& balloon, bool bMarkup) 
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kestro"));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
-    if (balloon.flags & NIIF_NOSOUND) {
+    if (balloon.silent) {
         hints.insert(QStringLiteral("suppress-sound"), true);
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
                                                        kNotifications, QStringLiteral("Notify"));
-    call << QStringLiteral("Kestro") << m_notification << NotificationIcon(balloon.flags)
+    call << QStringLiteral("Kestro") << m_notification << NotificationIcon(balloon.icon)
          << QString::fromUtf8(balloon.title) << body << QStringList() << hints
          << KQtBalloonTimeout(balloon);
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);

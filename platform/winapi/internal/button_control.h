@@ -5,10 +5,13 @@
 // boxes and radio buttons change their state first.
 #pragma once
 
+#include "platform/desktop/desktop.h"
 #include "platform/winapi/types.h"
 
 class KButtonControl {
 public:
     static constexpr const char* kClassName = "BUTTON";
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // What the button is, in the desktop's terms: its kind by its BS_ type.
+    static void Describe(DWORD style, KControlView& view);
 };

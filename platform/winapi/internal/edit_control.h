@@ -11,6 +11,7 @@
 // typing, so that a keystroke costs one notification whatever the length.
 #pragma once
 
+#include "platform/desktop/desktop.h"
 #include "platform/winapi/types.h"
 #include "platform/winapi/user.h"
 
@@ -22,4 +23,6 @@ class KEditControl {
 public:
     static constexpr const char* kClassName = "EDIT";
     static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // What the edit box lets a person do, in the desktop's terms.
+    static void Describe(DWORD style, KControlView& view);
 };

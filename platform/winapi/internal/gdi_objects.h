@@ -2,7 +2,7 @@
 // platform/winapi/images.h.
 #pragma once
 
-#include "platform/winapi/images.h"
+#include "platform/desktop/desktop_images.h"
 
 namespace kgdi {
 

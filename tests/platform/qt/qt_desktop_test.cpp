@@ -194,6 +194,32 @@ TEST_F(QtDesktopTest, APopupOfThousandsOfEntriesAnswersAndGoesWhenClosed) {
     DeleteObject(ball);
 }
 
+// A popup stands against its point as the platform asked: from it, or with
+// its right and bottom edges there.
+TEST_F(QtDesktopTest, APopupStandsAgainstItsPointAsAsked) {
+    HBITMAP ball =
+        kgdi::CreateBitmap(KImage{2, 2, {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}});
+    HMENU popup = TestPopup(ball);
+    for (const UINT flags :
+         {UINT{TPM_LEFTALIGN | TPM_TOPALIGN}, UINT{TPM_RIGHTALIGN | TPM_BOTTOMALIGN}}) {
+        SCOPED_TRACE(flags);
+        QRect shown;
+        Then([&] {
+            QMenu* menu = Shown<QMenu>();
+            ASSERT_NE(menu, nullptr);
+            shown = menu->geometry();
+            PressInMenu(Qt::Key_Escape);
+        });
+        TrackPopupMenu(popup, flags | TPM_RETURNCMD, 300, 250, 0, owner, nullptr);
+        ASSERT_FALSE(shown.isEmpty());
+        const QPoint corner =
+            flags & TPM_RIGHTALIGN ? shown.bottomRight() + QPoint(1, 1) : shown.topLeft();
+        EXPECT_EQ(corner, QPoint(300, 250));
+    }
+    DestroyMenu(popup);
+    DeleteObject(ball);
+}
+
 TEST_F(QtDesktopTest, AMessageBoxShowsItsStyleAndAnswersTheButtonPressed) {
     struct Row {
         UINT style;
@@ -311,6 +337,34 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
     EXPECT_EQ(g_minutesOnOk, "12");
     // Each key is one change of the box, however long its text.
     EXPECT_EQ(g_minutesChanges, 2);
+}
+
+// Puts the focus in the minutes box, which is not the first tab stop.
+INT_PTR CALLBACK FocusMinutesProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        OptionsProc(dlg, message, wParam, lParam);
+        SetFocus(GetDlgItem(dlg, kMinutes));
+        return FALSE;
+    }
+    return OptionsProc(dlg, message, wParam, lParam);
+}
+
+// The dialog opens with the focus where the platform put it, which the
+// desktop is told and never asks for.
+TEST_F(QtDesktopTest, ADialogOpensWithTheFocusThePlatformGave) {
+    const HINSTANCE instance = kres::RegisterModule(kModule);
+    QString focused;
+    Then([&] {
+        QDialog* dialog = Shown<QDialog>();
+        ASSERT_NE(dialog, nullptr);
+        const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 2);
+        focused = dialog->focusWidget() == edits[1] ? "minutes" : "elsewhere";
+        Press(dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(134), owner, FocusMinutesProc, 0),
+              IDCANCEL);
+    EXPECT_EQ(focused, "minutes");
 }
 
 constexpr UINT kDropPath = WM_APP + 1;

@@ -131,6 +131,80 @@ TEST_F(CommonDialog, FontColourAndPrintAnswered) {
     EXPECT_TRUE(desktop.CommonDialogs().back().byDefault);
 }
 
+TEST_F(CommonDialog, AFileDialogsFlagsBecomeItsOptions) {
+    struct Case {
+        DWORD flags;
+        bool mustExist;
+        bool confirmOverwrite;
+    };
+    const Case cases[] = {
+        {0, false, false},
+        {OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, true, false},
+        {OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, false, true},
+    };
+    for (const Case& c : cases) {
+        char file[260];
+        OPENFILENAMEA ofn = OpenRecord(file, sizeof file);
+        ofn.Flags = c.flags;
+        desktop.CancelCommonDialog();
+        GetSaveFileNameA(&ofn);
+        const KCommonDialogRequest& request = desktop.CommonDialogs().back().request;
+        EXPECT_EQ(request.options.mustExist, c.mustExist) << c.flags;
+        EXPECT_EQ(request.options.confirmOverwrite, c.confirmOverwrite) << c.flags;
+        EXPECT_EQ(request.flags, c.flags);
+    }
+}
+
+// The print dialog is asked and answered in named settings; what the
+// person chose comes back into the record's PD_ flags, the rest stay.
+TEST_F(CommonDialog, APrintDialogsFlagsAreAskedAndAnsweredAsSettings) {
+    PRINTDLGA pd;
+    pd.lStructSize = sizeof pd;
+    pd.Flags = PD_PAGENUMS | PD_COLLATE | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
+    pd.nFromPage = 2;
+    pd.nToPage = 3;
+    desktop.CancelCommonDialog();
+    EXPECT_FALSE(PrintDlgA(&pd));
+    const KCommonDialogRequest& asked = desktop.CommonDialogs().back().request;
+    EXPECT_TRUE(asked.options.pageRange);
+    EXPECT_FALSE(asked.options.selection);
+    EXPECT_FALSE(asked.options.printToFile);
+    EXPECT_EQ(asked.print.range, KPrintRange::kPages);
+    EXPECT_TRUE(asked.print.collate);
+    EXPECT_FALSE(asked.print.printToFile);
+    EXPECT_EQ(asked.print.fromPage, 2);
+    EXPECT_EQ(asked.print.flags, pd.Flags);
+
+    struct Case {
+        KPrintRange range;
+        bool collate;
+        bool printToFile;
+        DWORD flags; // the record's after the answer
+        WORD fromPage;
+    };
+    constexpr DWORD kKept = PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE;
+    const Case cases[] = {
+        {KPrintRange::kAll, false, false, kKept, 1},
+        {KPrintRange::kSelection, true, false, kKept | PD_SELECTION | PD_COLLATE, 1},
+        {KPrintRange::kPages, false, true, kKept | PD_PAGENUMS | PD_PRINTTOFILE, 4},
+    };
+    for (const Case& c : cases) {
+        KModalAnswer answer;
+        answer.code = static_cast<int>(KAnswerButton::kOk);
+        answer.print.range = c.range;
+        answer.print.collate = c.collate;
+        answer.print.printToFile = c.printToFile;
+        answer.print.fromPage = 4;
+        answer.print.toPage = 5;
+        desktop.AnswerCommonDialog(answer);
+        pd.Flags = kKept | PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE;
+        pd.nFromPage = 1;
+        ASSERT_TRUE(PrintDlgA(&pd));
+        EXPECT_EQ(pd.Flags, c.flags) << static_cast<int>(c.range);
+        EXPECT_EQ(pd.nFromPage, c.fromPage) << static_cast<int>(c.range);
+    }
+}
+
 // The device context a confirmed print dialog hands back is the caller's to
 // delete; once deleted it is gone.
 TEST_F(CommonDialog, APrintersDeviceContextIsDeletedByItsCaller) {

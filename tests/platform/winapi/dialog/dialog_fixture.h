@@ -34,6 +34,21 @@ inline const kres::DialogControl kBrokenControls[] = {
     {"NOSUCHCLASS", "", -1, 5, kChild, 0, 10, 30, 50, 14},
 };
 
+// One control of each kind the desktop is told of, ids from 2001 in order.
+inline const kres::DialogControl kEveryKindControls[] = {
+    {"BUTTON", "OK", -1, 2001, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 5, 5, 40, 14},
+    {"button", "Go", -1, 2002, kChild | BS_PUSHBUTTON | WS_DISABLED, 0, 5, 20, 40, 14},
+    {"BUTTON", "Ask", -1, 2003, kChild | BS_AUTOCHECKBOX, 0, 5, 35, 40, 10},
+    {"BUTTON", "Pick", -1, 2004, kChild | BS_AUTORADIOBUTTON, 0, 5, 45, 40, 10},
+    {"BUTTON", "&Frame", -1, 2005, WS_CHILD | BS_GROUPBOX, 0, 0, 0, 90, 60},
+    {"STATIC", "&Left", -1, 2006, kChild | SS_LEFT, 0, 50, 5, 40, 8},
+    {"STATIC", "Mid", -1, 2007, kChild | SS_CENTER, 0, 50, 15, 40, 8},
+    {"STATIC", "A&&B", -1, 2008, kChild | SS_RIGHT | SS_NOPREFIX, 0, 50, 25, 40, 8},
+    {"STATIC", "", -1, 2009, kChild | SS_ICON, 0, 50, 35, 20, 20},
+    {"EDIT", "", -1, 2010, kChild | ES_NUMBER, 0, 5, 60, 40, 12},
+    {"EDIT", "", -1, 2011, kChild | ES_READONLY | ES_PASSWORD | WS_TABSTOP, 0, 50, 60, 40, 12},
+};
+
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 
 inline const kres::Dialog kDialogs[] = {
@@ -41,6 +56,8 @@ inline const kres::Dialog kDialogs[] = {
      std::size(kOptionsControls)},
     {135, "Broken", kDialogStyle, 0, 0, 0, 100, 50, "MS Sans Serif", 8, kBrokenControls,
      std::size(kBrokenControls)},
+    {136, "Every kind", kDialogStyle, 0, 0, 0, 100, 80, "MS Sans Serif", 8, kEveryKindControls,
+     std::size(kEveryKindControls)},
 };
 
 inline const kres::Module kModule = {

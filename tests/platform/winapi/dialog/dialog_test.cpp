@@ -262,6 +262,76 @@ TEST_F(DialogTest, ModelessDialogFromItsTemplate) {
     g_session = nullptr;
 }
 
+INT_PTR CALLBACK EveryKindProc(HWND hDlg, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SendDlgItemMessageA(hDlg, 2009, STM_SETICON, static_cast<WPARAM>(lParam), 0);
+        SetFocus(GetDlgItem(hDlg, 2011));
+        return FALSE;
+    }
+    return FALSE;
+}
+
+// What a desktop is told of each control, so that it decodes no style bits
+// and asks the control nothing: its kind, state and options, its picture,
+// and where the focus is.
+TEST_F(DialogTest, EveryControlIsToldInTheDesktopsTerms) {
+    const HICON picture = LoadIconA(HINSTANCE(), IDI_APPLICATION);
+    const HWND dialog = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(136), HWND(),
+                                           &EveryKindProc, static_cast<LPARAM>(picture.Value()));
+    ASSERT_TRUE(dialog);
+    ShowWindow(dialog, SW_SHOW);
+    ASSERT_EQ(desktop.Dialogs().size(), 1u);
+    const KDialogView& view = desktop.Dialogs()[0].view;
+    EXPECT_EQ(view.focus, GetDlgItem(dialog, 2011));
+
+    using K = KControlKind;
+    using A = KTextAlign;
+    struct Row {
+        int id;
+        KControlKind kind;
+        bool enabled;
+        bool visible;
+        bool ampersandMarks;
+        KTextAlign align;
+        bool numbersOnly;
+        bool readOnly;
+        bool password;
+    };
+    const Row rows[] = {
+        {2001, K::kDefaultPushButton, true, true, true, A::kLeft, false, false, false},
+        {2002, K::kPushButton, false, true, true, A::kLeft, false, false, false},
+        {2003, K::kCheckBox, true, true, true, A::kLeft, false, false, false},
+        {2004, K::kRadioButton, true, true, true, A::kLeft, false, false, false},
+        {2005, K::kGroupBox, true, false, true, A::kLeft, false, false, false},
+        {2006, K::kText, true, true, true, A::kLeft, false, false, false},
+        {2007, K::kText, true, true, true, A::kCenter, false, false, false},
+        {2008, K::kText, true, true, false, A::kRight, false, false, false},
+        {2009, K::kPicture, true, true, true, A::kLeft, false, false, false},
+        {2010, K::kEdit, true, true, true, A::kLeft, true, false, false},
+        {2011, K::kEdit, true, true, true, A::kLeft, false, true, true},
+    };
+    ASSERT_EQ(view.controls.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const KControlView& c = view.controls[i];
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(c.id, row.id);
+        EXPECT_EQ(c.kind, row.kind);
+        EXPECT_EQ(c.enabled, row.enabled);
+        EXPECT_EQ(c.visible, row.visible);
+        EXPECT_EQ(c.ampersandMarks, row.ampersandMarks);
+        EXPECT_EQ(c.align, row.align);
+        EXPECT_EQ(c.numbersOnly, row.numbersOnly);
+        EXPECT_EQ(c.readOnly, row.readOnly);
+        EXPECT_EQ(c.password, row.password);
+        EXPECT_EQ(c.picture, row.kind == K::kPicture ? picture : HICON());
+        // The record keeps the class (named as it was registered) and the style.
+        EXPECT_STRCASEEQ(c.className.c_str(), kEveryKindControls[i].className);
+        EXPECT_EQ(c.style & 0xFFFF, kEveryKindControls[i].style & 0xFFFF);
+    }
+    EXPECT_TRUE(DestroyWindow(dialog));
+}
+
 TEST_F(DialogTest, DialogItemNumbers) {
     const HWND dialog = CreateDialogParamA(Instance(), MAKEINTRESOURCEA(134), HWND(), nullptr, 0);
     ASSERT_TRUE(dialog);

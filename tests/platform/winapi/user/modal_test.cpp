@@ -51,6 +51,45 @@ TEST_F(ModalTest, MessageBoxAnswers) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// The desktop is told the box in its own terms: the buttons in their order,
+// the one Enter presses, and the picture.
+TEST_F(ModalTest, ABoxIsDescribedByItsButtonsDefaultAndPicture) {
+    using B = KAnswerButton;
+    struct Case {
+        UINT style;
+        std::vector<KAnswerButton> buttons;
+        KAnswerButton defaultButton;
+        KBoxIcon icon;
+    };
+    const Case cases[] = {
+        {MB_OK, {B::kOk}, B::kOk, KBoxIcon::kNone},
+        {MB_OKCANCEL | MB_ICONERROR, {B::kOk, B::kCancel}, B::kOk, KBoxIcon::kError},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+         {B::kYes, B::kNo},
+         B::kNo,
+         KBoxIcon::kQuestion},
+        {MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3,
+         {B::kYes, B::kNo, B::kCancel},
+         B::kCancel,
+         KBoxIcon::kWarning},
+        {MB_ABORTRETRYIGNORE | MB_ICONINFORMATION | MB_DEFBUTTON2,
+         {B::kAbort, B::kRetry, B::kIgnore},
+         B::kRetry,
+         KBoxIcon::kInformation},
+        // A default past the last button is the first one.
+        {MB_RETRYCANCEL | MB_DEFBUTTON3, {B::kRetry, B::kCancel}, B::kRetry, KBoxIcon::kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        MessageBoxA(HWND(), "Text", "Caption", c.style);
+        const KMessageBoxRequest& shown = desk.MessageBoxes().back().request;
+        EXPECT_EQ(shown.buttons, c.buttons);
+        EXPECT_EQ(shown.defaultButton, c.defaultButton);
+        EXPECT_EQ(shown.icon, c.icon);
+        EXPECT_EQ(shown.style, c.style); // the record keeps what the program asked
+    }
+}
+
 TEST_F(ModalTest, TheOwnerOfABoxTakesNoInputWhileItIsOpen) {
     HWND owner = Make();
     bool enabledDuring = true;
@@ -165,6 +204,30 @@ TEST_F(PopupTest, Outcomes) {
         EXPECT_EQ(TrackPopupMenu(popup, c.flags, 0, 0, 0, owner, nullptr), c.result);
         desk.PumpUntilIdle();
         EXPECT_EQ(Commands(), c.commands);
+    }
+}
+
+TEST_F(PopupTest, ItsPlacementIsToldAcrossAndDown) {
+    using A = KPopupAlign;
+    struct Case {
+        UINT flags;
+        KPopupAlign across;
+        KPopupAlign down;
+    };
+    const Case cases[] = {
+        {TPM_LEFTALIGN | TPM_TOPALIGN, A::kFrom, A::kFrom},
+        {TPM_CENTERALIGN | TPM_VCENTERALIGN, A::kCenter, A::kCenter},
+        {TPM_RIGHTALIGN | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, A::kTo, A::kTo},
+        {TPM_RIGHTALIGN | TPM_RETURNCMD, A::kTo, A::kFrom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        desk.DismissPopup();
+        TrackPopupMenu(popup, c.flags, 0, 0, 0, owner, nullptr);
+        const KPopupRequest& shown = desk.Popups().back().request;
+        EXPECT_EQ(shown.across, c.across);
+        EXPECT_EQ(shown.down, c.down);
+        EXPECT_EQ(shown.flags, c.flags);
     }
 }
 

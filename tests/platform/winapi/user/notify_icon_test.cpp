@@ -118,6 +118,31 @@ NOTIFYICONDATAA BalloonRecord(HWND hwnd, UINT id, const char* text, const char* 
     return nid;
 }
 
+TEST_F(NotifyIconTest, ABalloonsPictureAndSoundAreToldInTheDesktopsTerms) {
+    struct Case {
+        DWORD flags;
+        KBalloonIcon icon;
+        bool silent;
+    };
+    const Case cases[] = {
+        {NIIF_NONE, KBalloonIcon::kNone, false},
+        {NIIF_INFO, KBalloonIcon::kInformation, false},
+        {NIIF_WARNING | NIIF_NOSOUND, KBalloonIcon::kWarning, true},
+        {NIIF_ERROR, KBalloonIcon::kError, false},
+        {NIIF_USER | NIIF_NOSOUND, KBalloonIcon::kNone, true},
+    };
+    HWND h = Make();
+    NOTIFYICONDATAA nid = Record(h, 130);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    for (const Case& c : cases) {
+        NOTIFYICONDATAA balloon = BalloonRecord(h, 130, "Line 4: broken", "menu.dat");
+        balloon.dwInfoFlags = c.flags;
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &balloon));
+        EXPECT_EQ(desk.Balloons().back().icon, c.icon) << c.flags;
+        EXPECT_EQ(desk.Balloons().back().silent, c.silent) << c.flags;
+    }
+}
+
 TEST_F(NotifyIconTest, NifInfoShowsABalloonFromTheIcon) {
     HWND h = Make();
     NOTIFYICONDATAA nid = Record(h, 130);

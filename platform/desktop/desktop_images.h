@@ -1,6 +1,7 @@
 // What a desktop reads of bitmaps and icons to draw them: the decoded pixels
-// behind a handle. The program itself never needs these; it only passes the
-// handles on.
+// behind a handle. The seam declares these and the platform, which keeps the
+// images, defines them. The program itself never needs them; it only passes
+// the handles on.
 #pragma once
 
 #include "platform/winapi/types.h"

@@ -1,0 +1,20 @@
+#include "platform/desktop/none/null_desktop.h"
+
+#include <cstdio>
+
+KWaitResult KNullDesktop::Wait(KTime) {
+    Warn();
+    return KWaitResult::kNothingToCome;
+}
+
+bool KNullDesktop::IconAdded(const KIconView&) {
+    Warn();
+    return false;
+}
+
+void KNullDesktop::Warn() {
+    if (!m_warned) {
+        m_warned = true;
+        std::fputs("kestro: no desktop is installed: nothing can be shown\n", stderr);
+    }
+}
