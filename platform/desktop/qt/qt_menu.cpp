@@ -4,6 +4,9 @@
 
 #include <QAction>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 void Present(QAction& action, const KMenuEntryView& entry) {
@@ -51,6 +54,45 @@ void KQtFillMenu(QMenu& menu, const std::vector<KMenuEntryView>& entries) {
         }
         }
     }
+}
+
+bool KQtIsLongLevel(const std::vector<KMenuEntryView>& entries) {
+    return entries.size() >= kQtLongPopupEntries;
+}
+
+QString KQtPlainMenuText(const std::string& text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i; // the mark goes, the character after it (a second '&' too) stays
+        }
+        plain += text[i];
+    }
+    return QString::fromUtf8(plain);
+}
+
+QString KQtShortcutText(const std::string& text) {
+    const std::size_t tab = text.find('\t');
+    return tab == std::string::npos ? QString() : QString::fromUtf8(text.substr(tab + 1));
+}
+
+QChar KQtMnemonicOf(const std::string& text) {
+    // Most texts have no mark at all: only a text with one is decoded.
+    for (std::size_t at = text.find('&'); at != std::string::npos && at + 1 < text.size();
+         at = text.find('&', at + 2)) {
+        if (text[at + 1] == '&') {
+            continue;
+        }
+        // Enough bytes for the longest UTF-8 sequence; what follows it is of no use.
+        const auto length = static_cast<qsizetype>(std::min<std::size_t>(4, text.size() - at - 1));
+        const QChar c = QString::fromUtf8(text.data() + at + 1, length).at(0);
+        if (c.isPrint()) {
+            return c.toUpper();
+        }
+        --at; // a mark before an unprintable character counts for nothing; look on after it
+    }
+    return QChar();
 }
 
 UINT KQtCommandOf(const QAction* action) {
