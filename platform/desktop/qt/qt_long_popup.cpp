@@ -2,6 +2,7 @@
 
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_menu_item_delegate.h"
+#include "platform/desktop/qt/qt_menu_level.h"
 #include "platform/desktop/qt/qt_menu_model.h"
 
 #include <QApplication>
@@ -40,13 +41,14 @@ void SelectFirst(QMenu& menu) {
 
 } // namespace
 
-KQtLongPopup::KQtLongPopup(std::vector<KMenuEntryView> entries) : m_entries(std::move(entries)) {
-    SetUp(m_entries);
+KQtLongPopup::KQtLongPopup(const std::vector<KMenuEntryView>& entries)
+    : m_entries(std::make_unique<KQtMenuLevel>(entries)), m_level(m_entries.get()) {
+    SetUp();
 }
 
-KQtLongPopup::KQtLongPopup(const std::vector<KMenuEntryView>& entries, KQtLongPopup* parent)
-    : QListView(parent), m_parent(parent), m_root(parent->m_root) {
-    SetUp(entries);
+KQtLongPopup::KQtLongPopup(const KQtMenuLevel& level, KQtLongPopup* parent)
+    : QListView(parent), m_level(&level), m_parent(parent), m_root(parent->m_root) {
+    SetUp();
 }
 
 KQtLongPopup::~KQtLongPopup() {
@@ -55,7 +57,7 @@ KQtLongPopup::~KQtLongPopup() {
     setModel(nullptr);
 }
 
-void KQtLongPopup::SetUp(const std::vector<KMenuEntryView>& entries) {
+void KQtLongPopup::SetUp() {
     setWindowFlags(Qt::Popup);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("KQtLongPopup"));
@@ -73,9 +75,9 @@ void KQtLongPopup::SetUp(const std::vector<KMenuEntryView>& entries) {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 
-    m_model = new KQtMenuModel(entries, this);
-    m_delegate = new KQtMenuItemDelegate(*m_model, this);
-    m_delegate->Measure(entries, *this);
+    m_model = new KQtMenuModel(*m_level, this);
+    m_delegate = new KQtMenuItemDelegate(*m_level, this);
+    m_delegate->Measure(*this);
     setItemDelegate(m_delegate);
     setModel(m_model);
 
@@ -156,11 +158,11 @@ int KQtLongPopup::Count() const {
 }
 
 bool KQtLongPopup::Choosable(int row) const {
-    return row >= 0 && row < Count() && m_model->Choosable(row);
+    return m_level->Choosable(row);
 }
 
-const KMenuEntryView& KQtLongPopup::Entry(int row) const {
-    return m_model->Entry(row);
+bool KQtLongPopup::IsSubmenu(int row) const {
+    return row >= 0 && row < Count() && m_level->Kind(row) == KMenuEntryView::Kind::kPopup;
 }
 
 int KQtLongPopup::RowAt(QPoint viewportPos) const {
@@ -247,7 +249,7 @@ bool KQtLongPopup::Mnemonic(QChar key) {
     int count = 0, first = -1, next = -1;
     bool passedCurrent = false;
     for (int row = 0; row < Count(); ++row) {
-        if (!Choosable(row) || KQtMnemonicOf(Entry(row).text) != key) {
+        if (!Choosable(row) || KQtMnemonicOf(m_level->Text(row)) != key) {
             continue;
         }
         ++count;
@@ -265,7 +267,7 @@ bool KQtLongPopup::Mnemonic(QChar key) {
     }
     const int target = (count > 1 && next >= 0) ? next : first;
     SetCurrent(target);
-    if (count == 1 || Entry(target).kind == KMenuEntryView::Kind::kPopup) {
+    if (count == 1 || IsSubmenu(target)) {
         Activate(target, Opened::kByKey);
     }
     return true;
@@ -277,11 +279,10 @@ void KQtLongPopup::Activate(int row, Opened how) {
     if (!Choosable(row)) {
         return;
     }
-    const KMenuEntryView& entry = Entry(row);
-    if (entry.kind == KMenuEntryView::Kind::kPopup) {
+    if (IsSubmenu(row)) {
         OpenSubmenu(row, how);
     } else {
-        Choose(entry.id);
+        Choose(m_level->Id(row));
     }
 }
 
@@ -294,9 +295,9 @@ void KQtLongPopup::OpenSubmenu(int row, Opened how) {
     const QRect rect = visualRect(m_model->index(row));
     const QRect global(viewport()->mapToGlobal(QPoint(0, rect.top())),
                        mapToGlobal(QPoint(width() - 1, rect.bottom())));
-    const std::vector<KMenuEntryView>& children = Entry(row).children;
+    const KQtMenuLevel& children = m_level->Children(row);
     m_subRow = row;
-    if (KQtIsLongLevel(children)) {
+    if (static_cast<std::size_t>(children.Count()) >= kQtLongPopupEntries) {
         auto* sub = new KQtLongPopup(children, this);
         m_sub = sub;
         sub->PopupBeside(global);
@@ -308,9 +309,9 @@ void KQtLongPopup::OpenSubmenu(int row, Opened how) {
     }
 }
 
-QWidget* KQtLongPopup::OpenMenu(const std::vector<KMenuEntryView>& entries, QRect row, Opened how) {
+QWidget* KQtLongPopup::OpenMenu(const KQtMenuLevel& level, QRect row, Opened how) {
     auto* menu = new QMenu(this);
-    KQtFillMenu(*menu, entries);
+    KQtFillMenu(*menu, level.Views());
     auto chose = [this](QAction* action) {
         if (const UINT command = KQtCommandOf(action)) {
             Choose(command);
@@ -373,7 +374,7 @@ void KQtLongPopup::PressElsewhere(QPoint global) {
 }
 
 void KQtLongPopup::Hovered(int row) {
-    if (row < 0 || Entry(row).kind == KMenuEntryView::Kind::kSeparator) {
+    if (row < 0 || m_level->Kind(row) == KMenuEntryView::Kind::kSeparator) {
         return; // as over a QMenu's separator: nothing changes
     }
     SetCurrent(Choosable(row) ? row : -1);
@@ -387,7 +388,7 @@ void KQtLongPopup::HoverSettled() {
     if (m_sub && m_subRow != m_current) {
         CloseSubmenu();
     }
-    if (Choosable(m_current) && Entry(m_current).kind == KMenuEntryView::Kind::kPopup) {
+    if (Choosable(m_current) && IsSubmenu(m_current)) {
         OpenSubmenu(m_current, Opened::kByMouse);
     }
 }
@@ -493,7 +494,7 @@ void KQtLongPopup::keyPressEvent(QKeyEvent* event) {
         Activate(m_current, Opened::kByKey);
         return;
     case Qt::Key_Right:
-        if (Choosable(m_current) && Entry(m_current).kind == KMenuEntryView::Kind::kPopup) {
+        if (Choosable(m_current) && IsSubmenu(m_current)) {
             OpenSubmenu(m_current, Opened::kByKey);
         }
         return;
@@ -533,7 +534,7 @@ void KQtLongPopup::mousePressEvent(QMouseEvent* event) {
     m_pressed = true;
     const int row = RowAt(event->position().toPoint());
     Hovered(row);
-    if (Choosable(row) && Entry(row).kind == KMenuEntryView::Kind::kPopup) {
+    if (Choosable(row) && IsSubmenu(row)) {
         OpenSubmenu(row, Opened::kByMouse);
     }
 }

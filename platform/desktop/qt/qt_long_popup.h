@@ -18,14 +18,16 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class KQtMenuItemDelegate;
+class KQtMenuLevel;
 class KQtMenuModel;
 
 class KQtLongPopup final : public QListView {
 public:
-    explicit KQtLongPopup(std::vector<KMenuEntryView> entries);
+    explicit KQtLongPopup(const std::vector<KMenuEntryView>& entries);
     ~KQtLongPopup() override;
     KQtLongPopup(const KQtLongPopup&) = delete;
     KQtLongPopup& operator=(const KQtLongPopup&) = delete;
@@ -59,15 +61,15 @@ protected:
 private:
     enum class Opened { kByMouse, kByKey }; // by key, a submenu opens on its first entry
 
-    KQtLongPopup(const std::vector<KMenuEntryView>& entries, KQtLongPopup* parent);
-    void SetUp(const std::vector<KMenuEntryView>& entries);
+    KQtLongPopup(const KQtMenuLevel& level, KQtLongPopup* parent);
+    void SetUp();
     QMargins Inset() const;
     QSize SizeWithin(int maxHeight) const;
     void PopupBeside(const QRect& row);
 
     int Count() const;
     bool Choosable(int row) const;
-    const KMenuEntryView& Entry(int row) const;
+    bool IsSubmenu(int row) const;
     int RowAt(QPoint viewportPos) const;
     // The next choosable row from `from` (-1: before the first) going `by`
     // rows at a time, round the ends; -1 when there is none.
@@ -81,7 +83,7 @@ private:
 
     void Activate(int row, Opened how);
     void OpenSubmenu(int row, Opened how);
-    QWidget* OpenMenu(const std::vector<KMenuEntryView>& entries, QRect row, Opened how);
+    QWidget* OpenMenu(const KQtMenuLevel& level, QRect row, Opened how);
     void CloseSubmenu();
     void Choose(UINT command);
     void Dismiss();
@@ -92,7 +94,8 @@ private:
     void Hovered(int row);
     void HoverSettled();
 
-    std::vector<KMenuEntryView> m_entries; // the root's; a submenu shows a part of them
+    std::unique_ptr<const KQtMenuLevel> m_entries; // the root's; a submenu shows a part of them
+    const KQtMenuLevel* m_level = nullptr;
     KQtLongPopup* m_parent = nullptr;
     KQtLongPopup* m_root = this;
     KQtMenuModel* m_model = nullptr;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -60,7 +61,7 @@ bool KQtIsLongLevel(const std::vector<KMenuEntryView>& entries) {
     return entries.size() >= kQtLongPopupEntries;
 }
 
-QString KQtPlainMenuText(const std::string& text) {
+QString KQtPlainMenuText(std::string_view text) {
     std::string plain;
     plain.reserve(text.size());
     for (std::size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
@@ -72,14 +73,18 @@ QString KQtPlainMenuText(const std::string& text) {
     return QString::fromUtf8(plain);
 }
 
-QString KQtShortcutText(const std::string& text) {
+QString KQtShortcutText(std::string_view text) {
     const std::size_t tab = text.find('\t');
-    return tab == std::string::npos ? QString() : QString::fromUtf8(text.substr(tab + 1));
+    if (tab == std::string_view::npos) {
+        return QString();
+    }
+    const std::string_view shortcut = text.substr(tab + 1);
+    return QString::fromUtf8(shortcut.data(), static_cast<qsizetype>(shortcut.size()));
 }
 
-QChar KQtMnemonicOf(const std::string& text) {
+QChar KQtMnemonicOf(std::string_view text) {
     // Most texts have no mark at all: only a text with one is decoded.
-    for (std::size_t at = text.find('&'); at != std::string::npos && at + 1 < text.size();
+    for (std::size_t at = text.find('&'); at != std::string_view::npos && at + 1 < text.size();
          at = text.find('&', at + 2)) {
         if (text[at + 1] == '&') {
             continue;

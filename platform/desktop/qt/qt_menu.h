@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A level of at least this many entries is shown as a KQtLongPopup, not as
@@ -21,12 +22,12 @@ bool KQtIsLongLevel(const std::vector<KMenuEntryView>& entries);
 
 // An entry's text as a person reads it: up to its tab, with no mnemonic
 // marks ("&&" a plain '&').
-QString KQtPlainMenuText(const std::string& text);
+QString KQtPlainMenuText(std::string_view text);
 // The shortcut text after the tab; empty without one.
-QString KQtShortcutText(const std::string& text);
+QString KQtShortcutText(std::string_view text);
 // The character the first mnemonic mark stands before, upper-cased as Qt
 // compares mnemonics; a null character without one.
-QChar KQtMnemonicOf(const std::string& text);
+QChar KQtMnemonicOf(std::string_view text);
 
 void KQtFillMenu(QMenu& menu, const std::vector<KMenuEntryView>& entries);
 // The command id an action of such a menu stands for; 0 for any other.

@@ -2,7 +2,7 @@
 
 #include "platform/desktop/qt/qt_images.h"
 #include "platform/desktop/qt/qt_menu.h"
-#include "platform/desktop/qt/qt_menu_model.h"
+#include "platform/desktop/qt/qt_menu_level.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -12,20 +12,12 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
+#include <string_view>
 
-namespace {
+KQtMenuItemDelegate::KQtMenuItemDelegate(const KQtMenuLevel& level, QObject* parent)
+    : QAbstractItemDelegate(parent), m_level(level) {}
 
-HBITMAP PictureOf(const KMenuEntryView& entry) {
-    return entry.checked ? entry.bmpChecked : entry.bmpUnchecked;
-}
-
-} // namespace
-
-KQtMenuItemDelegate::KQtMenuItemDelegate(const KQtMenuModel& model, QObject* parent)
-    : QAbstractItemDelegate(parent), m_model(model) {}
-
-void KQtMenuItemDelegate::Measure(const std::vector<KMenuEntryView>& entries, const QWidget& view) {
+void KQtMenuItemDelegate::Measure(const QWidget& view) {
     m_font = view.font();
     m_bold = m_font;
     m_bold.setBold(true);
@@ -38,33 +30,36 @@ void KQtMenuItemDelegate::Measure(const std::vector<KMenuEntryView>& entries, co
     // class is all it needs to see, which keeps the style's work to a few
     // calls however long the level is.
     struct Widest {
-        const KMenuEntryView* entry = nullptr;
+        int row = -1;
         int width = 0;
     };
     std::array<Widest, 4> widest{}; // [submenu][has a shortcut]
-    const KMenuEntryView* separator = nullptr;
+    int separator = -1;
     bool pictured = false;
-    for (const KMenuEntryView& entry : entries) {
-        if (entry.kind == KMenuEntryView::Kind::kSeparator) {
-            separator = &entry;
+    for (int row = 0; row < m_level.Count(); ++row) {
+        const KMenuEntryView::Kind kind = m_level.Kind(row);
+        if (kind == KMenuEntryView::Kind::kSeparator) {
+            separator = row;
             continue;
         }
-        pictured = pictured || PictureOf(entry);
-        m_checkable = m_checkable || (entry.checked && !PictureOf(entry));
-        QString text = QString::fromUtf8(entry.text);
+        const bool picture = static_cast<bool>(m_level.Picture(row));
+        pictured = pictured || picture;
+        m_checkable = m_checkable || (m_level.Checked(row) && !picture);
+        const std::string_view bytes = m_level.Text(row);
+        QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
         const qsizetype tab = text.indexOf(u'\t');
         if (tab >= 0) {
             m_shortcutWidth =
                 std::max(m_shortcutWidth, metrics.horizontalAdvance(text.mid(tab + 1)));
             text.truncate(tab);
         }
-        if (entry.text.find('&') != std::string::npos) {
-            text = KQtPlainMenuText(entry.text);
+        if (bytes.find('&') != std::string_view::npos) {
+            text = KQtPlainMenuText(bytes);
         }
-        const int width = (entry.isDefault ? boldMetrics : metrics).horizontalAdvance(text);
-        Widest& slot = widest[(entry.kind == KMenuEntryView::Kind::kPopup ? 2 : 0) + (tab >= 0)];
-        if (!slot.entry || width > slot.width) {
-            slot = {&entry, width};
+        const int width = (m_level.IsDefault(row) ? boldMetrics : metrics).horizontalAdvance(text);
+        Widest& slot = widest[(kind == KMenuEntryView::Kind::kPopup ? 2 : 0) + (tab >= 0)];
+        if (slot.row < 0 || width > slot.width) {
+            slot = {row, width};
         }
     }
     m_maxIconWidth = pictured ? iconSize + 4 : 0;
@@ -72,25 +67,25 @@ void KQtMenuItemDelegate::Measure(const std::vector<KMenuEntryView>& entries, co
     const int textHeight = std::max(metrics.height(), boldMetrics.height());
     const int contentHeight = pictured ? std::max(textHeight, iconSize) : textHeight;
     m_rowSize = QSize();
-    auto fit = [&](const KMenuEntryView& entry, int width) {
+    auto fit = [&](int row, int width) {
         QStyleOptionMenuItem item;
-        Describe(item, entry, &view);
+        Describe(item, row, &view);
         const QSize size = view.style()->sizeFromContents(QStyle::CT_MenuItem, &item,
                                                           QSize(width, contentHeight), &view);
         m_rowSize = m_rowSize.expandedTo(size);
     };
     for (const Widest& slot : widest) {
-        if (slot.entry) {
-            fit(*slot.entry, slot.width);
+        if (slot.row >= 0) {
+            fit(slot.row, slot.width);
         }
     }
-    if (separator && !m_rowSize.isValid()) {
-        fit(*separator, 0);
+    if (separator >= 0 && !m_rowSize.isValid()) {
+        fit(separator, 0);
     }
 }
 
-void KQtMenuItemDelegate::Describe(QStyleOptionMenuItem& item, const KMenuEntryView& entry,
-                                   const QWidget* view) const {
+void KQtMenuItemDelegate::Describe(QStyleOptionMenuItem& item, int row, const QWidget* view) const {
+    const KMenuEntryView::Kind kind = m_level.Kind(row);
     if (view) {
         item.initFrom(view);
     }
@@ -98,25 +93,25 @@ void KQtMenuItemDelegate::Describe(QStyleOptionMenuItem& item, const KMenuEntryV
     if (view && view->isActiveWindow()) {
         item.state |= QStyle::State_Active;
     }
-    if (entry.enabled) {
+    if (m_level.Enabled(row)) {
         item.state |= QStyle::State_Enabled;
     } else {
         item.palette.setCurrentColorGroup(QPalette::Disabled);
     }
-    item.font = entry.isDefault ? m_bold : m_font;
+    item.font = m_level.IsDefault(row) ? m_bold : m_font;
     item.fontMetrics = QFontMetrics(item.font);
     item.menuHasCheckableItems = m_checkable;
     item.maxIconWidth = m_maxIconWidth;
     item.reservedShortcutWidth = m_shortcutWidth;
     // A picture stands where the check mark would; without one, a checked
     // entry shows the style's mark (as KQtFillMenu does).
-    if (const HBITMAP picture = PictureOf(entry)) {
+    if (const HBITMAP picture = m_level.Picture(row)) {
         item.icon = KQtBitmapIcon(picture);
-    } else if (entry.checked) {
+    } else if (m_level.Checked(row)) {
         item.checkType = QStyleOptionMenuItem::NonExclusive;
         item.checked = true;
     }
-    switch (entry.kind) {
+    switch (kind) {
     case KMenuEntryView::Kind::kSeparator:
         item.menuItemType = QStyleOptionMenuItem::Separator;
         break;
@@ -127,22 +122,23 @@ void KQtMenuItemDelegate::Describe(QStyleOptionMenuItem& item, const KMenuEntryV
         item.menuItemType = QStyleOptionMenuItem::Normal;
         break;
     }
-    if (entry.kind != KMenuEntryView::Kind::kSeparator) {
-        item.text = QString::fromUtf8(entry.text); // marks and tab as a QMenu's action has them
+    if (kind != KMenuEntryView::Kind::kSeparator) {
+        // Marks and tab as a QMenu's action has them.
+        const std::string_view text = m_level.Text(row);
+        item.text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
 }
 
 void KQtMenuItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
-    const KMenuEntryView& entry = m_model.Entry(index.row());
     QStyleOptionMenuItem item;
-    Describe(item, entry, option.widget);
+    Describe(item, index.row(), option.widget);
     // A row spans the whole list, as an entry spans the whole menu.
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const QRect area = view ? view->viewport()->rect() : option.rect;
     item.rect = QRect(area.left(), option.rect.top(), area.width(), option.rect.height());
     item.menuRect = area;
-    if ((option.state & QStyle::State_Selected) && m_model.Choosable(index.row())) {
+    if ((option.state & QStyle::State_Selected) && m_level.Choosable(index.row())) {
         item.state |= QStyle::State_Selected;
     }
     const QStyle* style = option.widget ? option.widget->style() : nullptr;

@@ -5,24 +5,21 @@
 // and as wide as the widest, measured once for the whole level.
 #pragma once
 
-#include "platform/desktop/desktop.h"
-
 #include <QAbstractItemDelegate>
 #include <QFont>
 #include <QSize>
 
-#include <vector>
-
-class KQtMenuModel;
+class KQtMenuLevel;
 class QStyleOptionMenuItem;
 
 class KQtMenuItemDelegate final : public QAbstractItemDelegate {
 public:
-    KQtMenuItemDelegate(const KQtMenuModel& model, QObject* parent = nullptr);
+    // `level` outlives the delegate.
+    explicit KQtMenuItemDelegate(const KQtMenuLevel& level, QObject* parent = nullptr);
 
     // Measures every entry with `view`'s style and font, as a QMenu does
     // when it lays out its actions.
-    void Measure(const std::vector<KMenuEntryView>& entries, const QWidget& view);
+    void Measure(const QWidget& view);
     QSize RowSize() const { return m_rowSize; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -30,10 +27,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void Describe(QStyleOptionMenuItem& item, const KMenuEntryView& entry,
-                  const QWidget* view) const;
+    void Describe(QStyleOptionMenuItem& item, int row, const QWidget* view) const;
 
-    const KQtMenuModel& m_model;
+    const KQtMenuLevel& m_level;
     QFont m_font;
     QFont m_bold; // the default entry's
     QSize m_rowSize;
