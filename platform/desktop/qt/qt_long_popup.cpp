@@ -6,6 +6,7 @@
 #include "platform/desktop/qt/qt_menu_model.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -29,6 +30,14 @@ QRect AvailableAt(QPoint at) {
     return screen ? screen->availableGeometry() : QRect(at, QSize(1, 1));
 }
 
+// Closes a chain of QMenus, from `widget` up to the first that is not one.
+void CloseMenusFrom(QWidget* widget) {
+    while (auto* menu = qobject_cast<QMenu*>(widget)) {
+        menu->hide();
+        widget = menu->parentWidget();
+    }
+}
+
 // The first entry a menu opened by a key stands on, as a QMenu's submenu does.
 void SelectFirst(QMenu& menu) {
     for (QAction* action : menu.actions()) {
@@ -42,8 +51,44 @@ void SelectFirst(QMenu& menu) {
 } // namespace
 
 KQtLongPopup::KQtLongPopup(const std::vector<KMenuEntryView>& entries)
-    : m_entries(std::make_unique<KQtMenuLevel>(entries)), m_level(m_entries.get()) {
+    : m_entries(std::make_shared<KQtMenuLevel>(entries)), m_level(m_entries.get()) {
     SetUp();
+}
+
+KQtLongPopup::KQtLongPopup(std::shared_ptr<const KQtMenuLevel> level, QMenu& from)
+    : QListView(&from), m_entries(std::move(level)), m_level(m_entries.get()), m_from(&from) {
+    SetUp();
+}
+
+void KQtLongPopup::StandIn(QMenu& placeholder, const std::vector<KMenuEntryView>& entries) {
+    auto level = std::make_shared<const KQtMenuLevel>(entries);
+    // The menu shows its submenu itself; the empty one goes once it has
+    // shown, and the long popup stands where it was.
+    QMenu* menu = &placeholder;
+    connect(menu, &QMenu::aboutToShow, menu, [menu, level] {
+        QMetaObject::invokeMethod(
+            menu, [menu, level] { OpenInsteadOf(*menu, level); }, Qt::QueuedConnection);
+    });
+}
+
+void KQtLongPopup::OpenInsteadOf(QMenu& placeholder, std::shared_ptr<const KQtMenuLevel> level) {
+    auto* parent = qobject_cast<QMenu*>(placeholder.parentWidget());
+    if (!parent || !placeholder.isVisible()) {
+        return; // closed in the meantime
+    }
+    placeholder.hide();
+    auto* popup = new KQtLongPopup(std::move(level), *parent);
+    auto* carrier = new QAction(popup);
+    popup->OnChosen([menu = QPointer<QMenu>(&placeholder), carrier](UINT command) {
+        if (menu) {
+            carrier->setData(QVariant::fromValue<uint>(command));
+            emit menu->triggered(carrier);
+            CloseMenusFrom(menu->parentWidget());
+        }
+    });
+    const QRect row = parent->actionGeometry(placeholder.menuAction());
+    const QRect global(parent->mapToGlobal(row.topLeft()), row.size());
+    popup->PopupBeside(global, global.contains(QCursor::pos()) ? Opened::kByMouse : Opened::kByKey);
 }
 
 KQtLongPopup::KQtLongPopup(const KQtMenuLevel& level, KQtLongPopup* parent)
@@ -132,7 +177,7 @@ void KQtLongPopup::PopupAt(QPoint at) {
     show();
 }
 
-void KQtLongPopup::PopupBeside(const QRect& row) {
+void KQtLongPopup::PopupBeside(const QRect& row, Opened how) {
     const QRect screen = AvailableAt(row.topRight());
     const QSize size = SizeWithin(screen.height());
     // Beside its entry, its first row level with it; on the other side
@@ -149,6 +194,9 @@ void KQtLongPopup::PopupBeside(const QRect& row) {
     setGeometry(QRect(corner, size));
     setFocus(Qt::PopupFocusReason);
     show();
+    if (how == Opened::kByKey) {
+        SetCurrent(Step(-1, 1));
+    }
 }
 
 // --- rows ------------------------------------------------------------------
@@ -300,10 +348,7 @@ void KQtLongPopup::OpenSubmenu(int row, Opened how) {
     if (static_cast<std::size_t>(children.Count()) >= kQtLongPopupEntries) {
         auto* sub = new KQtLongPopup(children, this);
         m_sub = sub;
-        sub->PopupBeside(global);
-        if (how == Opened::kByKey) {
-            sub->SetCurrent(sub->Step(-1, 1));
-        }
+        sub->PopupBeside(global, how);
     } else {
         m_sub = OpenMenu(children, global, how);
     }
@@ -370,6 +415,11 @@ void KQtLongPopup::PressElsewhere(QPoint global) {
             return;
         }
     }
+    // Off the QMenu a long popup stands in the submenu of, its menus close
+    // as well; on it, the press goes no further.
+    if (QMenu* from = m_root->m_from; from && !from->geometry().contains(global)) {
+        CloseMenusFrom(from);
+    }
     Dismiss();
 }
 
@@ -403,11 +453,7 @@ bool KQtLongPopup::event(QEvent* event) {
         // frame, or anywhere else on the screen while it holds the pointer.
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (!rect().contains(mouse->position().toPoint())) {
-            if (m_parent) {
-                m_parent->PressElsewhere(mouse->globalPosition().toPoint());
-            } else {
-                Dismiss();
-            }
+            (m_parent ? m_parent : this)->PressElsewhere(mouse->globalPosition().toPoint());
         }
         return true;
     }
@@ -469,7 +515,7 @@ void KQtLongPopup::hideEvent(QHideEvent* event) {
     CloseSubmenu();
     m_pressed = false;
     QListView::hideEvent(event);
-    if (m_parent) {
+    if (m_parent || m_from) {
         deleteLater(); // a submenu is made anew each time it opens
     }
     if (m_onHidden) {
@@ -499,13 +545,13 @@ void KQtLongPopup::keyPressEvent(QKeyEvent* event) {
         }
         return;
     case Qt::Key_Left:
-        if (m_parent) {
+        if (m_parent || m_from) {
             close();
         }
         return;
     case Qt::Key_Escape:
-        if (m_parent) {
-            close();
+        if (m_parent || m_from) {
+            close(); // back to the menu below
         } else {
             Dismiss();
         }

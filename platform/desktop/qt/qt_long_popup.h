@@ -14,6 +14,7 @@
 #include "platform/desktop/desktop.h"
 
 #include <QListView>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -27,6 +28,8 @@ class KQtMenuModel;
 
 class KQtLongPopup final : public QListView {
 public:
+    enum class Opened { kByMouse, kByKey }; // by key, a submenu opens on its first entry
+
     explicit KQtLongPopup(const std::vector<KMenuEntryView>& entries);
     ~KQtLongPopup() override;
     KQtLongPopup(const KQtLongPopup&) = delete;
@@ -40,6 +43,12 @@ public:
     void OnHidden(std::function<void()> hidden) { m_onHidden = std::move(hidden); }
     // Shown with its corner at `at`, as QMenu::popup(at) shows a menu.
     void PopupAt(QPoint at);
+
+    // Makes `placeholder`, an empty submenu of a QMenu, open a long popup of
+    // `entries` where it would have stood. A choice there is `placeholder`'s
+    // triggered(), with an action whose command is that of the entry, and
+    // closes its menus; Left and Escape go back to the menu.
+    static void StandIn(QMenu& placeholder, const std::vector<KMenuEntryView>& entries);
 
     // The row a person is on; -1 for none.
     int CurrentRow() const { return m_current; }
@@ -59,13 +68,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    enum class Opened { kByMouse, kByKey }; // by key, a submenu opens on its first entry
-
     KQtLongPopup(const KQtMenuLevel& level, KQtLongPopup* parent);
+    KQtLongPopup(std::shared_ptr<const KQtMenuLevel> level, QMenu& from);
+    static void OpenInsteadOf(QMenu& placeholder, std::shared_ptr<const KQtMenuLevel> level);
     void SetUp();
     QMargins Inset() const;
     QSize SizeWithin(int maxHeight) const;
-    void PopupBeside(const QRect& row);
+    // Beside `row` (in global coordinates), the entry it is the submenu of.
+    void PopupBeside(const QRect& row, Opened how);
 
     int Count() const;
     bool Choosable(int row) const;
@@ -94,9 +104,10 @@ private:
     void Hovered(int row);
     void HoverSettled();
 
-    std::unique_ptr<const KQtMenuLevel> m_entries; // the root's; a submenu shows a part of them
+    std::shared_ptr<const KQtMenuLevel> m_entries; // the root's; a submenu shows a part of them
     const KQtMenuLevel* m_level = nullptr;
     KQtLongPopup* m_parent = nullptr;
+    QPointer<QMenu> m_from; // the QMenu a root stands in a submenu of
     KQtLongPopup* m_root = this;
     KQtMenuModel* m_model = nullptr;
     KQtMenuItemDelegate* m_delegate = nullptr;

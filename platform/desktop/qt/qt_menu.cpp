@@ -1,6 +1,7 @@
 #include "platform/desktop/qt/qt_menu.h"
 
 #include "platform/desktop/qt/qt_images.h"
+#include "platform/desktop/qt/qt_long_popup.h"
 
 #include <QAction>
 
@@ -44,7 +45,11 @@ void KQtFillMenu(QMenu& menu, const std::vector<KMenuEntryView>& entries) {
         case KMenuEntryView::Kind::kPopup: {
             QMenu* sub = menu.addMenu(text);
             Present(*sub->menuAction(), entry);
-            KQtFillMenu(*sub, entry.children);
+            if (KQtIsLongLevel(entry.children)) {
+                KQtLongPopup::StandIn(*sub, entry.children);
+            } else {
+                KQtFillMenu(*sub, entry.children);
+            }
             break;
         }
         case KMenuEntryView::Kind::kString: {

@@ -444,6 +444,76 @@ TEST_F(LongPopupTest, AnswersWhatThePersonChoosesWithTheMouseAndTheKeys) {
     }
 }
 
+// A QMenu's submenu of thousands of entries is a long popup too, opened
+// from the menu as its submenu would be, and closed back to it.
+TEST_F(LongPopupTest, ALongSubmenuOfAMenuIsALongPopup) {
+    HMENU far = CreatePopupMenu();
+    for (UINT i = 0; i < kQtLongPopupEntries; ++i) {
+        AppendMenuA(far, MF_STRING, kFar + i, "Far");
+    }
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, kAlpha, "&Alpha");
+    AppendMenuA(menu, MF_POPUP, static_cast<UINT_PTR>(far), "&Long");
+    AppendMenuA(menu, MF_STRING, kZed, "&Zed");
+    auto sub = [] {
+        QCoreApplication::processEvents(); // it opens once the menu has shown its submenu
+        return dynamic_cast<KQtLongPopup*>(QApplication::activePopupWidget());
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> person;
+        UINT chosen;
+    };
+    const Row rows[] = {
+        {"chosen in the long submenu",
+         [&] {
+             Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Right);
+             ASSERT_NE(sub(), nullptr);
+             Key(Qt::Key_Down), Key(Qt::Key_Return);
+         },
+         kFar + 1},
+        {"Escape goes back to the menu",
+         [&] {
+             Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Right);
+             ASSERT_NE(sub(), nullptr);
+             Key(Qt::Key_Escape);
+             EXPECT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+             Key(Qt::Key_Down), Key(Qt::Key_Return);
+         },
+         kZed},
+        {"a press outside both",
+         [&] {
+             Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Right);
+             ASSERT_NE(sub(), nullptr);
+             PressOutside();
+         },
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stuck = true;
+            Quit();
+        });
+        Then([&] {
+            ASSERT_NE(Shown<QMenu>(), nullptr);
+            row.person();
+            guard.start(3000);
+        });
+        const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+        guard.stop();
+        EXPECT_FALSE(stuck) << "the popup did not close";
+        EXPECT_EQ(static_cast<UINT>(chosen), row.chosen);
+        loop.Wait(loop.Now());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    DestroyMenu(menu);
+}
+
 // Accessibility reads the popup as a list of the entries' texts as a person
 // reads them, and follows the current row.
 TEST_F(LongPopupTest, IsAListNamedByItsEntriesWithTheFocusOnItsRow) {
