@@ -208,6 +208,7 @@ std::vector<KMenuEntryView> Snapshot(HMENU h, int depth) {
     if (!m || depth > kSnapshotDepth) {
         return out;
     }
+    out.reserve(m->items.size());
     for (const KMenuItem& it : m->items) {
         KMenuEntryView v;
         v.kind = (it.flags & MF_SEPARATOR) ? KMenuEntryView::Kind::kSeparator

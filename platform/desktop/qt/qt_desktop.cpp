@@ -2,6 +2,7 @@
 
 #include "platform/desktop/qt/qt_dialog.h"
 #include "platform/desktop/qt/qt_images.h"
+#include "platform/desktop/qt/qt_long_popup.h"
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
 #include "platform/desktop/qt/qt_status_item.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -81,6 +83,22 @@ QPoint PlacedAt(const QMenu& menu, const KPopupRequest& request) {
         return 0;
     };
     return at - QPoint(offset(request.across, size.width()), offset(request.down, size.height()));
+}
+
+// A level short enough to be a QMenu. A chosen entry is reported after the
+// menu has begun to hide, and on the submenu as well as on the menu itself:
+// the first report counts. The menu's signals reach `desktop` while it has them.
+QMenu* NewMenuPopup(const std::vector<KMenuEntryView>& entries, QObject* desktop,
+                    const std::function<void(UINT)>& chose, const std::function<void()>& hidden) {
+    auto* menu = new QMenu();
+    KQtFillMenu(*menu, entries);
+    auto triggered = [chose](QAction* action) { chose(KQtCommandOf(action)); };
+    QObject::connect(menu, &QMenu::triggered, desktop, triggered);
+    for (QMenu* sub : menu->findChildren<QMenu*>()) {
+        QObject::connect(sub, &QMenu::triggered, desktop, triggered);
+    }
+    QObject::connect(menu, &QMenu::aboutToHide, desktop, hidden);
+    return menu;
 }
 
 void ReleaseFreedMemory() {
@@ -311,38 +329,45 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
         KQtReportPopup(request.entries);
         return;
     }
-    auto* menu = new QMenu();
-    KQtFillMenu(*menu, request.entries);
-    Open(token, menu);
-    // A chosen entry is reported after the menu has begun to hide, and on
-    // the submenu as well as on the menu itself: the first report counts,
-    // and a hide that no choice follows is a dismissal, decided once the
-    // events of that hiding are through.
-    auto chose = [this, token](QAction* action) {
-        if (const UINT id = KQtCommandOf(action)) {
+    auto chose = [this, token](UINT id) {
+        if (id) {
             KModalAnswer answer;
             answer.code = static_cast<int>(id);
             Answer(token, answer);
         }
     };
-    connect(menu, &QMenu::triggered, this, chose);
-    for (QMenu* sub : menu->findChildren<QMenu*>()) {
-        connect(sub, &QMenu::triggered, this, chose);
-    }
-    connect(menu, &QMenu::aboutToHide, this, [this, token] {
+    // A hide that no choice comes before is a dismissal, decided once the
+    // events of that hiding are through.
+    auto hidden = [this, token] {
         QMetaObject::invokeMethod(
             this, [this, token] { Answer(token, KModalAnswer{}); }, Qt::QueuedConnection);
-    });
+    };
+    QWidget* popup = nullptr;
+    KQtLongPopup* list = nullptr;
+    if (KQtIsLongLevel(request.entries)) {
+        list = new KQtLongPopup(request.entries);
+        list->OnChosen(chose);
+        list->OnHidden(hidden);
+        popup = list;
+    } else {
+        popup = NewMenuPopup(request.entries, this, chose, hidden);
+    }
+    Open(token, popup);
     if (EntryCount(request.entries) >= kReleaseAfterEntries) {
         // Not tied to this desktop, which lets go of the menu's signals when
         // it answers; its private parts go after the signal, so the release
         // waits for them.
-        connect(menu, &QObject::destroyed, [] {
+        connect(popup, &QObject::destroyed, [] {
             QMetaObject::invokeMethod(QCoreApplication::instance(), &ReleaseFreedMemory,
                                       Qt::QueuedConnection);
         });
     }
-    menu->popup(PlacedAt(*menu, request));
+    if (list) {
+        list->PopupAt(QPoint(request.at.x, request.at.y));
+    } else {
+        auto* menu = static_cast<QMenu*>(popup);
+        menu->popup(PlacedAt(*menu, request));
+    }
     KQtReportPopup(request.entries);
 }
 

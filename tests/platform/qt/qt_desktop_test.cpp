@@ -4,15 +4,18 @@
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
 #include "platform/desktop/qt/qt_images.h"
+#include "platform/desktop/qt/qt_long_popup.h"
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
 #include "platform/desktop/qt/qt_status_item.h"
 #include "platform/desktop/qt/qt_test_report.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -99,6 +102,17 @@ void Press(QWidget* target, int key, const QString& text = QString()) {
     QApplication::sendEvent(target, &up);
 }
 
+KQtLongPopup* ShownLongPopup() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* found = dynamic_cast<KQtLongPopup*>(w); found && found->isVisible()) {
+            if (!found->parentWidget()) {
+                return found; // the root, not a submenu
+            }
+        }
+    }
+    return nullptr;
+}
+
 // Keys go where they would: to the innermost open menu.
 void PressInMenu(int key) {
     Press(QApplication::activePopupWidget(), key);
@@ -164,33 +178,48 @@ TEST_F(QtDesktopTest, APopupIsAMenuOfItsEntriesAndAnswersTheChosenId) {
 }
 
 // A popup of thousands of entries, each with its picture, answers as a small
-// one does, and its widgets are gone once the platform has waited again.
+// one does, and its widgets are gone once the platform has waited again. A
+// level short of the long popup's length is still a QMenu.
 TEST_F(QtDesktopTest, APopupOfThousandsOfEntriesAnswersAndGoesWhenClosed) {
-    constexpr UINT kEntries = 5000;
     const HBITMAP ball =
         kgdi::CreateBitmap(KImage{2, 2, std::vector<std::uint32_t>(4, 0xFFFF0000)});
-    HMENU popup = CreatePopupMenu();
-    for (UINT i = 0; i < kEntries; ++i) {
-        InsertMenuA(popup, 0, MF_BYPOSITION | MF_STRING, kHello + kEntries - 1 - i, "Item");
-        SetMenuItemBitmaps(popup, 0, MF_BYPOSITION, ball, ball);
+    struct Row {
+        UINT entries;
+        bool asMenu;
+    };
+    const auto longest = static_cast<UINT>(kQtLongPopupEntries);
+    for (const Row row : {Row{longest - 1, true}, Row{longest, false}, Row{5000, false}}) {
+        SCOPED_TRACE(row.entries);
+        HMENU popup = CreatePopupMenu();
+        for (UINT i = 0; i < row.entries; ++i) {
+            AppendMenuA(popup, MF_STRING, kHello + i, "Item");
+            SetMenuItemBitmaps(popup, i, MF_BYPOSITION, ball, ball);
+        }
+        qsizetype shown = 0;
+        Then([&] {
+            if (row.asMenu) {
+                QMenu* menu = Shown<QMenu>();
+                ASSERT_NE(menu, nullptr);
+                shown = menu->actions().size();
+            } else {
+                KQtLongPopup* list = ShownLongPopup();
+                ASSERT_NE(list, nullptr);
+                shown = list->model()->rowCount();
+            }
+            PressInMenu(Qt::Key_Up);
+            PressInMenu(Qt::Key_Return);
+        });
+        const BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+        EXPECT_EQ(static_cast<UINT>(chosen), kHello + row.entries - 1);
+        EXPECT_EQ(shown, static_cast<qsizetype>(row.entries));
+        loop.Wait(loop.Now());
+        QCoreApplication::processEvents();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr);
+            EXPECT_EQ(dynamic_cast<KQtLongPopup*>(widget), nullptr);
+        }
+        DestroyMenu(popup);
     }
-    qsizetype shown = 0;
-    Then([&] {
-        QMenu* menu = Shown<QMenu>();
-        ASSERT_NE(menu, nullptr);
-        shown = menu->actions().size();
-        PressInMenu(Qt::Key_Up);
-        PressInMenu(Qt::Key_Return);
-    });
-    const BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
-    EXPECT_EQ(static_cast<UINT>(chosen), kHello + kEntries - 1);
-    EXPECT_EQ(shown, static_cast<qsizetype>(kEntries));
-    loop.Wait(loop.Now());
-    QCoreApplication::processEvents();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        EXPECT_EQ(qobject_cast<QMenu*>(widget), nullptr);
-    }
-    DestroyMenu(popup);
     DeleteObject(ball);
 }
 
@@ -218,6 +247,327 @@ TEST_F(QtDesktopTest, APopupStandsAgainstItsPointAsAsked) {
     }
     DestroyMenu(popup);
     DeleteObject(ball);
+}
+
+// The long popup, row by row: what a person does with the mouse and the
+// keys, and what the platform is answered.
+class LongPopupTest : public QtDesktopTest {
+protected:
+    static constexpr UINT kAlpha = 40001, kGrey = 40002, kBeta = 40003, kTwin1 = 40004,
+                          kTwin2 = 40005, kZed = 40006, kItem = 50000, kFar = 60000;
+    static constexpr int kSubRow = 6, kLongRow = 7;
+
+    void SetUp() override {
+        QtDesktopTest::SetUp();
+        HMENU sub = CreatePopupMenu();
+        AppendMenuA(sub, MF_STRING, kDeep, "&Deep");
+        AppendMenuA(sub, MF_STRING | MF_GRAYED, kOff, "Off");
+        HMENU far = CreatePopupMenu();
+        for (UINT i = 0; i < kQtLongPopupEntries; ++i) {
+            AppendMenuA(far, MF_STRING, kFar + i, "Far");
+        }
+        popup = CreatePopupMenu();
+        AppendMenuA(popup, MF_STRING, kAlpha, "&Alpha");
+        AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(popup, MF_STRING | MF_GRAYED, kGrey, "&Grey");
+        AppendMenuA(popup, MF_STRING, kBeta, "&Beta\tCtrl+B");
+        AppendMenuA(popup, MF_STRING, kTwin1, "&Twin");
+        AppendMenuA(popup, MF_STRING, kTwin2, "&Twin");
+        AppendMenuA(popup, MF_POPUP, static_cast<UINT_PTR>(sub), "&Sub");
+        AppendMenuA(popup, MF_POPUP, static_cast<UINT_PTR>(far), "&Long");
+        while (static_cast<std::size_t>(GetMenuItemCount(popup)) < kQtLongPopupEntries + 8) {
+            AppendMenuA(popup, MF_STRING, kItem + GetMenuItemCount(popup), "Item");
+        }
+        AppendMenuA(popup, MF_STRING, kZed, "&Zed");
+        SetMenuDefaultItem(popup, kZed, FALSE);
+    }
+
+    void TearDown() override {
+        DestroyMenu(popup);
+        QtDesktopTest::TearDown();
+    }
+
+    // The answer to the person's doing with the popup shown. A popup still
+    // open a while later is taken away, and that is a failure of its own.
+    UINT Track(std::function<void(KQtLongPopup&)> person) {
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stuck = true;
+            Quit();
+        });
+        Then([&] {
+            KQtLongPopup* shown = ShownLongPopup();
+            ASSERT_NE(shown, nullptr);
+            person(*shown);
+            guard.start(3000);
+        });
+        const BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+        guard.stop();
+        EXPECT_FALSE(stuck) << "the popup did not close";
+        loop.Wait(loop.Now());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownLongPopup(), nullptr);
+        return static_cast<UINT>(chosen);
+    }
+
+    // The program ends while its loop waits: the quit is seen once the
+    // loop looks at its queue again.
+    void Quit() {
+        PostQuitMessage(0);
+        loop.Wake();
+    }
+
+    HMENU popup;
+};
+
+void Key(int key, const QString& text = QString()) {
+    Press(QApplication::activePopupWidget(), key, text);
+}
+
+void Mouse(QWidget* target, QEvent::Type type, QPoint at) {
+    ASSERT_NE(target, nullptr);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent event(type, QPointF(at), QPointF(target->mapToGlobal(at)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+QPoint RowCentre(KQtLongPopup& popup, int row) {
+    return popup.visualRect(popup.model()->index(row, 0)).center();
+}
+
+void ClickRow(KQtLongPopup& popup, int row) {
+    Mouse(popup.viewport(), QEvent::MouseButtonPress, RowCentre(popup, row));
+    Mouse(popup.viewport(), QEvent::MouseButtonRelease, RowCentre(popup, row));
+}
+
+// A press far from every popup, given to the popup that holds the pointer.
+void PressOutside() {
+    QWidget* top = QApplication::activePopupWidget();
+    ASSERT_NE(top, nullptr);
+    Mouse(top, QEvent::MouseButtonPress, top->mapFromGlobal(QPoint(700, 500)));
+}
+
+TEST_F(LongPopupTest, AnswersWhatThePersonChoosesWithTheMouseAndTheKeys) {
+    using P = KQtLongPopup;
+    constexpr UINT kOnTheRow = 0xFFFFFFFF; // the filler entry the person ended on
+    struct Row {
+        const char* what;
+        std::function<void(P&)> person;
+        UINT chosen;
+    };
+    const Row rows[] = {
+        {"click on an entry", [](P& p) { ClickRow(p, 3); }, kBeta},
+        {"click on a disabled entry, then Escape",
+         [](P& p) {
+             ClickRow(p, 2);
+             Key(Qt::Key_Escape);
+         },
+         0},
+        {"the opening click's release, then Escape",
+         [](P& p) {
+             Mouse(p.viewport(), QEvent::MouseButtonRelease, RowCentre(p, 0));
+             Key(Qt::Key_Escape);
+         },
+         0},
+        {"hover, then Return",
+         [](P& p) {
+             Mouse(p.viewport(), QEvent::MouseMove, RowCentre(p, 3));
+             Key(Qt::Key_Return);
+         },
+         kBeta},
+        {"Down past the separator and the disabled entry",
+         [](P&) {
+             Key(Qt::Key_Down);
+             Key(Qt::Key_Down);
+             Key(Qt::Key_Enter);
+         },
+         kBeta},
+        {"Up from none is the last", [](P&) { Key(Qt::Key_Up), Key(Qt::Key_Space); }, kZed},
+        {"Up past the disabled entry and the separator",
+         [](P&) { Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Up), Key(Qt::Key_Return); },
+         kAlpha},
+        {"End, Home", [](P&) { Key(Qt::Key_End), Key(Qt::Key_Home), Key(Qt::Key_Return); }, kAlpha},
+        {"PageDown twice, PageUp",
+         [](P& p) {
+             Key(Qt::Key_Home), Key(Qt::Key_PageDown), Key(Qt::Key_PageDown);
+             Key(Qt::Key_PageUp);
+             EXPECT_GT(p.CurrentRow(), kLongRow);
+             Key(Qt::Key_Return);
+         },
+         kOnTheRow},
+        {"a mnemonic of its own chooses", [](P&) { Key(Qt::Key_B, "b"); }, kBeta},
+        {"a disabled entry's mnemonic is passed over",
+         [](P&) { Key(Qt::Key_G, "g"), Key(Qt::Key_Escape); }, 0},
+        {"a shared mnemonic goes from one to the next",
+         [](P&) { Key(Qt::Key_T, "t"), Key(Qt::Key_T, "T"), Key(Qt::Key_Return); }, kTwin2},
+        {"Escape", [](P&) { Key(Qt::Key_Escape); }, 0},
+        {"a press outside", [](P&) { PressOutside(); }, 0},
+        {"Right opens a submenu on its first entry",
+         [](P&) {
+             Key(Qt::Key_S, "s");
+             ASSERT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+             Key(Qt::Key_Return);
+         },
+         kDeep},
+        {"a click opens a submenu",
+         [](P& p) {
+             ClickRow(p, kSubRow);
+             Key(Qt::Key_Down), Key(Qt::Key_Return);
+         },
+         kDeep},
+        {"Left closes a submenu",
+         [](P& p) {
+             Key(Qt::Key_End), Key(Qt::Key_S, "s"), Key(Qt::Key_Left);
+             EXPECT_EQ(QApplication::activePopupWidget(), &p);
+             Key(Qt::Key_Up), Key(Qt::Key_Return);
+         },
+         kTwin2},
+        {"a press outside a submenu dismisses both",
+         [](P&) { Key(Qt::Key_S, "s"), PressOutside(); }, 0},
+        {"a long submenu is a long popup",
+         [](P& p) {
+             Key(Qt::Key_Down), Key(Qt::Key_L, "l");
+             auto* sub = dynamic_cast<P*>(QApplication::activePopupWidget());
+             ASSERT_NE(sub, nullptr);
+             EXPECT_EQ(p.Submenu(), sub);
+             Key(Qt::Key_Down), Key(Qt::Key_Right), Key(Qt::Key_Return);
+         },
+         kFar + 1},
+        {"Escape closes a long submenu alone",
+         [](P& p) {
+             Key(Qt::Key_L, "l"), Key(Qt::Key_Escape);
+             EXPECT_EQ(QApplication::activePopupWidget(), &p);
+             Key(Qt::Key_Down), Key(Qt::Key_Return);
+         },
+         kItem + kLongRow + 1},
+        {"a press on the popup under a submenu goes to it",
+         [](P& p) {
+             Key(Qt::Key_L, "l");
+             auto* sub = dynamic_cast<P*>(QApplication::activePopupWidget());
+             ASSERT_NE(sub, nullptr);
+             const QPoint alpha = p.viewport()->mapToGlobal(RowCentre(p, 0));
+             Mouse(sub, QEvent::MouseButtonPress, sub->mapFromGlobal(alpha));
+             EXPECT_EQ(QApplication::activePopupWidget(), &p);
+             Mouse(p.viewport(), QEvent::MouseButtonRelease, RowCentre(p, 0));
+         },
+         kAlpha},
+        {"the program ends while it is shown", [this](P&) { Quit(); }, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int current = -1;
+        const UINT chosen = Track([&](P& p) {
+            row.person(p);
+            current = p.CurrentRow();
+        });
+        EXPECT_EQ(chosen,
+                  row.chosen == kOnTheRow ? kItem + static_cast<UINT>(current) : row.chosen);
+        MSG quit;
+        PeekMessageA(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+}
+
+// A QMenu's submenu of thousands of entries is a long popup too, opened
+// from the menu as its submenu would be, and closed back to it.
+TEST_F(LongPopupTest, ALongSubmenuOfAMenuIsALongPopup) {
+    HMENU far = CreatePopupMenu();
+    for (UINT i = 0; i < kQtLongPopupEntries; ++i) {
+        AppendMenuA(far, MF_STRING, kFar + i, "Far");
+    }
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, kAlpha, "&Alpha");
+    AppendMenuA(menu, MF_POPUP, static_cast<UINT_PTR>(far), "&Long");
+    AppendMenuA(menu, MF_STRING, kZed, "&Zed");
+    auto sub = [] {
+        QCoreApplication::processEvents(); // it opens once the menu has shown its submenu
+        return dynamic_cast<KQtLongPopup*>(QApplication::activePopupWidget());
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> person;
+        UINT chosen;
+    };
+    const Row rows[] = {
+        {"chosen in the long submenu",
+         [&] {
+             Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Right);
+             ASSERT_NE(sub(), nullptr);
+             Key(Qt::Key_Down), Key(Qt::Key_Return);
+         },
+         kFar + 1},
+        {"Escape goes back to the menu",
+         [&] {
+             Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Right);
+             ASSERT_NE(sub(), nullptr);
+             Key(Qt::Key_Escape);
+             EXPECT_NE(qobject_cast<QMenu*>(QApplication::activePopupWidget()), nullptr);
+             Key(Qt::Key_Down), Key(Qt::Key_Return);
+         },
+         kZed},
+        {"a press outside both",
+         [&] {
+             Key(Qt::Key_Down), Key(Qt::Key_Down), Key(Qt::Key_Right);
+             ASSERT_NE(sub(), nullptr);
+             PressOutside();
+         },
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        bool stuck = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            stuck = true;
+            Quit();
+        });
+        Then([&] {
+            ASSERT_NE(Shown<QMenu>(), nullptr);
+            row.person();
+            guard.start(3000);
+        });
+        const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+        guard.stop();
+        EXPECT_FALSE(stuck) << "the popup did not close";
+        EXPECT_EQ(static_cast<UINT>(chosen), row.chosen);
+        loop.Wait(loop.Now());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    DestroyMenu(menu);
+}
+
+// Accessibility reads the popup as a list of the entries' texts as a person
+// reads them, and follows the current row.
+TEST_F(LongPopupTest, IsAListNamedByItsEntriesWithTheFocusOnItsRow) {
+    QStringList names;
+    QString role, focused;
+    int current = -1, rowsInSight = 0;
+    Track([&](KQtLongPopup& p) {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&p);
+        ASSERT_NE(list, nullptr);
+        role = list->role() == QAccessible::List ? "list" : "other";
+        QAccessibleTableInterface* table = list->tableInterface();
+        ASSERT_NE(table, nullptr);
+        for (int row : {0, 2, 3, kSubRow}) {
+            names << table->cellAt(row, 0)->text(QAccessible::Name);
+        }
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        current = p.CurrentRow();
+        focused = QApplication::focusWidget() == &p ? "popup" : "elsewhere";
+        rowsInSight = p.height() / std::max(1, p.visualRect(p.model()->index(0, 0)).height());
+        Key(Qt::Key_Escape);
+    });
+    EXPECT_EQ(role, "list");
+    EXPECT_EQ(names, (QStringList{"Alpha", "Grey", "Beta", "Sub"}));
+    EXPECT_EQ(current, 3);
+    EXPECT_EQ(focused, "popup");
+    EXPECT_GT(rowsInSight, 10); // on the screen, no taller than it, not a sliver
 }
 
 TEST_F(QtDesktopTest, AMessageBoxShowsItsStyleAndAnswersTheButtonPressed) {

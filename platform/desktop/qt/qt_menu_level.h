@@ -1,0 +1,67 @@
+// One level of a popup snapshot as the long popup keeps it: the texts of
+// all its entries in one block of bytes and a few bytes for each entry's
+// command and state; the pictures and submenus of the few entries that have
+// them beside. A submenu's level is kept the same way, within its parent's.
+#pragma once
+
+#include "platform/desktop/desktop.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class KQtMenuLevel {
+public:
+    explicit KQtMenuLevel(const std::vector<KMenuEntryView>& entries);
+    ~KQtMenuLevel();
+    KQtMenuLevel(const KQtMenuLevel&) = delete;
+    KQtMenuLevel& operator=(const KQtMenuLevel&) = delete;
+
+    int Count() const { return static_cast<int>(m_rows.size()); }
+    KMenuEntryView::Kind Kind(int row) const { return At(row).kind; }
+    UINT Id(int row) const { return At(row).id; }
+    // The program's bytes: '&' mnemonic marks, a tab before the shortcut text.
+    std::string_view Text(int row) const;
+    bool Enabled(int row) const { return (At(row).state & kEnabled) != 0; }
+    bool Checked(int row) const { return (At(row).state & kChecked) != 0; }
+    bool IsDefault(int row) const { return (At(row).state & kDefault) != 0; }
+    // A row a person can move to and choose: an enabled string or submenu.
+    bool Choosable(int row) const;
+    // The picture shown in the check-mark place for the entry's state; a
+    // null handle for none.
+    HBITMAP Picture(int row) const;
+    // The level of a submenu entry; an empty level for any other.
+    const KQtMenuLevel& Children(int row) const;
+    // The level as the snapshot's entries again, for a QMenu to be made of.
+    std::vector<KMenuEntryView> Views() const;
+
+private:
+    enum : std::uint8_t { kEnabled = 1, kChecked = 2, kDefault = 4, kPictured = 8, kSubmenu = 16 };
+    struct Row {
+        std::size_t text = 0; // where its text begins in m_texts; it ends where the next begins
+        UINT id = 0;
+        KMenuEntryView::Kind kind = KMenuEntryView::Kind::kString;
+        std::uint8_t state = 0;
+    };
+    struct Pictures {
+        int row = 0;
+        HBITMAP unchecked;
+        HBITMAP checked;
+    };
+    struct Submenu {
+        int row = 0;
+        std::unique_ptr<KQtMenuLevel> level;
+    };
+
+    KQtMenuLevel() = default;
+    const Row& At(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    const Pictures* PicturesOf(int row) const;
+
+    std::vector<Row> m_rows;
+    std::string m_texts;
+    std::vector<Pictures> m_pictures; // by row
+    std::vector<Submenu> m_submenus;  // by row
+};
