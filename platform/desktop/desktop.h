@@ -247,6 +247,9 @@ struct KDialogView {
     std::string fontName;
     int fontSize = 0;
     bool modal = false;
+    // The title bar's buttons besides Close, which every dialog has.
+    bool minimizeBox = false;
+    bool maximizeBox = false;
     std::vector<KControlView> controls;
     HWND focus; // the control that has the focus as the dialog is shown; null for none
 };

@@ -159,6 +159,8 @@ KDialogView ViewOf(HWND hDlg, const DialogState& s) {
         view.fontSize = s.source->pointSize;
     }
     view.modal = s.modal;
+    view.minimizeBox = (view.style & WS_MINIMIZEBOX) != 0;
+    view.maximizeBox = (view.style & WS_MAXIMIZEBOX) != 0;
     for (HWND child = GetWindow(hDlg, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         KControlView control;
         control.hwnd = child;

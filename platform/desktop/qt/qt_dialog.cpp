@@ -99,6 +99,13 @@ KQtDialog::KQtDialog(const KDialogView& view, QWidget* parent)
     }
     m_window->setFont(font);
     m_window->setWindowTitle(QString::fromUtf8(view.caption));
+    // Only the buttons the dialog asks for: left to itself, a window manager
+    // offers to minimise and maximise any dialog.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    flags.setFlag(Qt::WindowMinimizeButtonHint, view.minimizeBox);
+    flags.setFlag(Qt::WindowMaximizeButtonHint, view.maximizeBox);
+    m_window->setWindowFlags(flags);
     const BaseUnits base = BaseUnitsOf(font);
     const QRect frame = PixelsOf(view.rect, base);
     m_window->setFixedSize(frame.size());

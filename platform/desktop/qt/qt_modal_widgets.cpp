@@ -179,7 +179,11 @@ KPrintChoice PrintChoiceOf(QPrintDialog& dialog, const KPrintChoice& before) {
 
 QMessageBox* KQtMakeMessageBox(const KMessageBoxRequest& request, QWidget* parent) {
     auto* box = new QMessageBox(IconOf(request.icon), QString::fromUtf8(request.caption),
-                                QString::fromUtf8(request.text), QMessageBox::NoButton, parent);
+                                QString::fromUtf8(request.text), QMessageBox::NoButton, parent,
+                                // a box is never minimised or maximised
+                                Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                    Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     for (const KAnswerButton answer : request.buttons) {
         box->addButton(StandardButtonOf(answer));
     }

@@ -590,9 +590,11 @@ TEST_F(QtDesktopTest, AMessageBoxShowsItsStyleAndAnswersTheButtonPressed) {
         QMessageBox::Icon icon{};
         QAbstractButton* defaultButton = nullptr;
         QAbstractButton* expectedDefault = nullptr;
+        Qt::WindowFlags flags;
         Then([&] {
             QMessageBox* box = Shown<QMessageBox>();
             ASSERT_NE(box, nullptr);
+            flags = box->windowFlags();
             text = box->text();
             caption = box->windowTitle();
             icon = box->icon();
@@ -609,6 +611,8 @@ TEST_F(QtDesktopTest, AMessageBoxShowsItsStyleAndAnswersTheButtonPressed) {
         EXPECT_EQ(caption, "Kestro");
         EXPECT_EQ(icon, row.icon);
         EXPECT_EQ(defaultButton, expectedDefault);
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     }
 }
 
@@ -657,10 +661,12 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
     const HINSTANCE instance = kres::RegisterModule(kModule);
     QString title, path, minutesShown;
     bool okIsDefault = false;
+    Qt::WindowFlags flags;
     Then([&] {
         QDialog* dialog = Shown<QDialog>();
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
+        flags = dialog->windowFlags();
         const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
         ASSERT_EQ(edits.size(), 2);
         path = edits[0]->text();
@@ -681,6 +687,9 @@ TEST_F(QtDesktopTest, ADialogMirrorsThePlatformsTextsAndTypingReachesIt) {
     const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(134), owner, OptionsProc, 0);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(title, "Options");
+    // The template asks for no minimise or maximise box, so the title bar has neither.
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(path, "/home/menu.dat");
     EXPECT_TRUE(okIsDefault);
     EXPECT_EQ(minutesShown, "12");
