@@ -33,16 +33,40 @@ bool IsWordByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// Whether any byte of the word is zero.
+bool HasZeroByte(std::uint64_t nWord) {
+    return ((nWord - 0x0101010101010101ull) & ~nWord & 0x8080808080808080ull) != 0;
+}
+
+// What OnLine reports, which almost no line holds, looked for eight bytes at
+// a time; the last word may overlap the one before it.
+bool HoldsCrOrNul(std::string_view line) {
+    constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0Dull;
+    const size_t n = line.size();
+    if (n < 8)
+        return line.find('\r') != std::string_view::npos ||
+               line.find('\0') != std::string_view::npos;
+    for (size_t i = 0;; i += 8) {
+        if (i + 8 > n)
+            i = n - 8;
+        std::uint64_t nWord;
+        std::memcpy(&nWord, line.data() + i, sizeof nWord);
+        if (HasZeroByte(nWord) || HasZeroByte(nWord ^ kCrs))
+            return true;
+        if (i + 8 == n)
+            return false;
+    }
+}
+
 bool Holds(std::string_view line, std::string_view keyword) {
     return line.find(keyword) != std::string_view::npos;
 }
 
-// The word around the first occurrence of keyword that stands inside a longer
-// word; empty when some occurrence is a word of its own.
-std::string_view LongerWord(std::string_view line, std::string_view keyword) {
+// The word around the first occurrence of keyword, which is at nFirst, that
+// stands inside a longer word; empty when some occurrence is a word of its own.
+std::string_view LongerWord(std::string_view line, std::string_view keyword, size_t nFirst) {
     std::string_view first;
-    for (size_t at = line.find(keyword); at != std::string_view::npos;
-         at = line.find(keyword, at + 1)) {
+    for (size_t at = nFirst; at != std::string_view::npos; at = line.find(keyword, at + 1)) {
         size_t begin = at;
         size_t end = at + keyword.size();
         if ((begin == 0 || !IsWordByte(line[begin - 1])) &&
@@ -146,6 +170,13 @@ std::string Suggestion(std::string_view line) {
 // surrogates, nothing past U+10FFFF.
 bool IsUtf8(std::string_view text) {
     size_t i = 0;
+    // Most texts are ASCII throughout: eight bytes at a time, up to the
+    // first word that holds a byte above 127.
+    for (std::uint64_t nWord; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&nWord, text.data() + i, 8);
+        if (nWord & 0x8080808080808080ull)
+            break;
+    }
     while (i < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
         size_t n;
@@ -245,6 +276,8 @@ void CMenuChecker::Add(int nLine, std::string_view kind, std::string message) {
 }
 
 void CMenuChecker::OnLine(int nLine, std::string_view line, bool bCut) {
+    if (!bCut && !HoldsCrOrNul(line))
+        return;
     if (bCut)
         Add(nLine, "long-line",
             "the line is longer than " + std::to_string(CDynamicMenu::MAX_LINE_LENGTH) +
@@ -283,7 +316,8 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         return;
     }
     std::string_view keyword = ElementKeyword(element);
-    std::string_view word = LongerWord(line, keyword);
+    const size_t nKeyword = line.find(keyword);
+    std::string_view word = LongerWord(line, keyword, nKeyword);
     if (!word.empty())
         Add(nLine, "keyword-in-word",
             Quoted(word) + " holds " + std::string(keyword) +
@@ -298,7 +332,7 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         // later, not the line itself.
         const size_t nSpace = line.find(' ');
         m_bItemNoSpace = nSpace == std::string_view::npos;
-        m_bItemIndented = !m_bItemNoSpace && nSpace < line.find("ITEM");
+        m_bItemIndented = !m_bItemNoSpace && nSpace < nKeyword;
         m_nCommentLine = 0;
         m_nFunctionLine = 0;
     }
