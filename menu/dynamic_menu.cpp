@@ -15,6 +15,7 @@
 // the line. Lines an element consumes are never read as elements, whatever
 // they hold.
 #include "menu/dynamic_menu.h"
+#include "menu/line_search.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +47,7 @@ std::string_view ValueAt(std::string_view line, size_t nAt, std::string_view key
 // Everything after the line's first space, which may stand in front of the
 // keyword; the whole line when there is no space. Tabs do not count.
 std::string_view ItemName(std::string_view line) {
-    size_t space = line.find(' ');
+    size_t space = FindInLine(line, ' ');
     if (space == std::string_view::npos)
         return line;
     return line.substr(space + 1);
@@ -186,17 +187,35 @@ MenuElement CDynamicMenu::ElementOf(std::string_view line) {
         char c = line[i];
         if (!kStarts[static_cast<unsigned char>(c)])
             continue;
+        // Each keyword starts with a byte of its own, so the byte says which
+        // one alone can start here.
         std::string_view rest = line.substr(i);
-        if (c == '#' || rest.starts_with(kComment1))
+        switch (c) {
+        case '#':
             return MenuElement::Comment;
-        if (rest.starts_with(kSeparator))
-            nFound |= kFoundSeparator;
-        else if (rest.starts_with(kBeginBranch))
-            nFound |= kFoundBegin;
-        else if (rest.starts_with(kEndBranch))
-            nFound |= kFoundEnd;
-        else if (rest.starts_with(kItem))
-            nFound |= kFoundItem;
+        case '/':
+            if (rest.starts_with(kComment1))
+                return MenuElement::Comment;
+            break;
+        case 'S':
+            if (rest.starts_with(kSeparator))
+                nFound |= kFoundSeparator;
+            break;
+        case 'B':
+            if (rest.starts_with(kBeginBranch))
+                nFound |= kFoundBegin;
+            break;
+        case 'E':
+            if (rest.starts_with(kEndBranch))
+                nFound |= kFoundEnd;
+            break;
+        case 'I':
+            if (rest.starts_with(kItem))
+                nFound |= kFoundItem;
+            break;
+        default:
+            break;
+        }
     }
     if (nFound & kFoundSeparator)
         return MenuElement::Separator;
@@ -275,7 +294,7 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
     int nBeginLine = reader.LineNumber();
     if (!ReadLine(reader))
         return 1;
-    size_t nAt = reader.Line().find(kBranchName);
+    size_t nAt = FindInLine(reader.Line(), kBranchName);
     bool bNamed = nAt != std::string_view::npos;
     if (m_pObserver)
         m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), MenuLineUse::BranchName,
@@ -314,7 +333,7 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
     pNode->m_strName.assign(ItemName(reader.Line()));
     MenuLineUse use = MenuLineUse::Attribute;
     bool bRead = ReadLine(reader);
-    size_t nAt = reader.Line().find(kComment);
+    size_t nAt = FindInLine(reader.Line(), kComment);
     if (nAt != std::string_view::npos) {
         pNode->m_strData.assign(ValueAt(reader.Line(), nAt, kComment));
         if (m_pObserver)
@@ -323,7 +342,7 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
         use = MenuLineUse::Function;
         bRead = ReadLine(reader);
     }
-    nAt = reader.Line().find(kFunction);
+    nAt = FindInLine(reader.Line(), kFunction);
     bool bFunction = nAt != std::string_view::npos;
     if (bFunction) {
         pNode->m_strFunction.assign(ValueAt(reader.Line(), nAt, kFunction));

@@ -1,5 +1,6 @@
 #include "tools/menu_check/menu_checker.h"
 
+#include "menu/line_search.h"
 #include "menu/popup/dynamic_ids.h"
 #include "tools/menu_dump/menu_dumper.h"
 
@@ -44,8 +45,8 @@ bool HoldsCrOrNul(std::string_view line) {
     constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0Dull;
     const size_t n = line.size();
     if (n < 8)
-        return line.find('\r') != std::string_view::npos ||
-               line.find('\0') != std::string_view::npos;
+        return FindInLine(line, '\r') != std::string_view::npos ||
+               FindInLine(line, '\0') != std::string_view::npos;
     for (size_t i = 0;; i += 8) {
         if (i + 8 > n)
             i = n - 8;
@@ -59,14 +60,14 @@ bool HoldsCrOrNul(std::string_view line) {
 }
 
 bool Holds(std::string_view line, std::string_view keyword) {
-    return line.find(keyword) != std::string_view::npos;
+    return FindInLine(line, keyword) != std::string_view::npos;
 }
 
 // The word around the first occurrence of keyword, which is at nFirst, that
 // stands inside a longer word; empty when some occurrence is a word of its own.
 std::string_view LongerWord(std::string_view line, std::string_view keyword, size_t nFirst) {
     std::string_view first;
-    for (size_t at = nFirst; at != std::string_view::npos; at = line.find(keyword, at + 1)) {
+    for (size_t at = nFirst; at != std::string_view::npos; at = FindInLine(line, keyword, at + 1)) {
         size_t begin = at;
         size_t end = at + keyword.size();
         if ((begin == 0 || !IsWordByte(line[begin - 1])) &&
@@ -213,6 +214,15 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
+// Told apart by length first: most words are refused or taken on that alone.
+bool IsFunctionWord(std::string_view word) {
+    for (std::string_view known : kFunctionWords) {
+        if (known.size() == word.size() && known == word)
+            return true;
+    }
+    return false;
+}
+
 std::string OpenFailureText(MenuOpenFailure failure, int nErrno) {
     switch (failure) {
     case MenuOpenFailure::Missing:
@@ -316,7 +326,7 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         return;
     }
     std::string_view keyword = ElementKeyword(element);
-    const size_t nKeyword = line.find(keyword);
+    const size_t nKeyword = FindInLine(line, keyword);
     std::string_view word = LongerWord(line, keyword, nKeyword);
     if (!word.empty())
         Add(nLine, "keyword-in-word",
@@ -330,7 +340,7 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         m_nItemLine = nLine;
         // Only where the line's first space stands against ITEM is needed
         // later, not the line itself.
-        const size_t nSpace = line.find(' ');
+        const size_t nSpace = FindInLine(line, ' ');
         m_bItemNoSpace = nSpace == std::string_view::npos;
         m_bItemIndented = !m_bItemNoSpace && nSpace < nKeyword;
         m_nCommentLine = 0;
@@ -381,7 +391,7 @@ void CMenuChecker::OnConsumedLine(int nLine, std::string_view line, MenuLineUse 
         break;
     }
     // The value starts one byte after the keyword, whatever that byte is.
-    size_t nAfter = line.find(keyword) + keyword.size();
+    size_t nAfter = FindInLine(line, keyword) + keyword.size();
     if (nAfter < line.size() && IsWordByte(line[nAfter]))
         Add(nLine, "keyword-in-word",
             std::string(keyword) + " is followed by " + Quoted(line.substr(nAfter, 1)) +
@@ -521,7 +531,7 @@ void CMenuChecker::CheckFunctionWord(const CMenuNode& item) {
     if (m_nFunctionLine == 0)
         return;
     const std::string& word = item.GetFunction();
-    if (std::find(kFunctionWords.begin(), kFunctionWords.end(), word) != kFunctionWords.end())
+    if (IsFunctionWord(word))
         return;
     std::string message;
     size_t nBegin = word.find_first_not_of(" \t");
