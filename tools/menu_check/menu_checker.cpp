@@ -214,10 +214,11 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-// Told apart by length first: most words are refused or taken on that alone.
+// Told apart by length and first byte before the bytes are compared: most
+// words are refused or taken on that alone.
 bool IsFunctionWord(std::string_view word) {
     for (std::string_view known : kFunctionWords) {
-        if (known.size() == word.size() && known == word)
+        if (known.size() == word.size() && known[0] == word[0] && known == word)
             return true;
     }
     return false;
@@ -286,8 +287,11 @@ void CMenuChecker::Add(int nLine, std::string_view kind, std::string message) {
 }
 
 void CMenuChecker::OnLine(int nLine, std::string_view line, bool bCut) {
-    if (!bCut && !HoldsCrOrNul(line))
-        return;
+    if (bCut || HoldsCrOrNul(line))
+        CheckLineBytes(nLine, line, bCut);
+}
+
+void CMenuChecker::CheckLineBytes(int nLine, std::string_view line, bool bCut) {
     if (bCut)
         Add(nLine, "long-line",
             "the line is longer than " + std::to_string(CDynamicMenu::MAX_LINE_LENGTH) +
@@ -498,12 +502,18 @@ void CMenuChecker::OnStrayEndBranch(int nLine) {
         "BEGIN_BRANCH it belongs to");
 }
 
+// Each check is called only once a quick test says it has something to
+// say: most items are sound, and the wording of findings stays out of
+// their way.
 void CMenuChecker::OnItem(int nLine, const CMenuNode& item) {
     ++m_nItems;
-    CheckItemLine(nLine, item);
-    CheckFunctionWord(item);
-    CheckShownText(nLine, "the item's name", item.GetName());
-    if (m_nCommentLine != 0)
+    if (m_bItemNoSpace || m_bItemIndented)
+        CheckItemLine(nLine, item);
+    if (m_nFunctionLine != 0 && !IsFunctionWord(item.GetFunction()))
+        CheckFunctionWord(item);
+    if (!IsUtf8(item.GetName()))
+        CheckShownText(nLine, "the item's name", item.GetName());
+    if (m_nCommentLine != 0 && !IsUtf8(item.GetData()))
         CheckShownText(m_nCommentLine, "the item's data", item.GetData());
     if (item.m_nIndex > MAX_DYNAMIC_INDEX) {
         if (m_nUnrouted++ == 0) {

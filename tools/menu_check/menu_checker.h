@@ -63,6 +63,9 @@ private:
     void Add(int nLine, std::string_view kind, std::string message);
     void CheckPassedOver(int nLine, std::string_view line);
     void CheckDropped(int nLine, std::string_view line, MenuLineUse use);
+    // Out of line, so that the words of its findings cost a line that has
+    // none nothing.
+    [[gnu::noinline]] void CheckLineBytes(int nLine, std::string_view line, bool bCut);
     void CheckItemLine(int nLine, const CMenuNode& item);
     void CheckFunctionWord(const CMenuNode& item);
     void CheckShownText(int nLine, std::string_view what, std::string_view text);
