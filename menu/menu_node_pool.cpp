@@ -13,6 +13,18 @@
 #endif
 #endif
 
+#if defined(KESTRO_NODE_POOL_OFF)
+
+void* CMenuNodePool::Allocate(std::size_t nBytes) {
+    return ::operator new(nBytes);
+}
+
+void CMenuNodePool::Release(void* p, std::size_t nBytes) noexcept {
+    ::operator delete(p, nBytes);
+}
+
+#else
+
 namespace {
 
 // Every slot is aligned as operator new aligns.
@@ -71,9 +83,6 @@ thread_local KThreadPool t_pool;
 } // namespace
 
 void* CMenuNodePool::Allocate(std::size_t nBytes) {
-#if defined(KESTRO_NODE_POOL_OFF)
-    return ::operator new(nBytes);
-#else
     if (nBytes == 0 || nBytes > MAX_POOLED_BYTES)
         return ::operator new(nBytes);
     KThreadPool& pool = t_pool;
@@ -91,13 +100,9 @@ void* CMenuNodePool::Allocate(std::size_t nBytes) {
     void* p = pool.pNext;
     pool.pNext += nSlot;
     return p;
-#endif
 }
 
 void CMenuNodePool::Release(void* p, std::size_t nBytes) noexcept {
-#if defined(KESTRO_NODE_POOL_OFF)
-    ::operator delete(p, nBytes);
-#else
     if (!p)
         return;
     if (nBytes == 0 || nBytes > MAX_POOLED_BYTES) {
@@ -109,5 +114,6 @@ void CMenuNodePool::Release(void* p, std::size_t nBytes) noexcept {
     auto* pSlot = static_cast<KFreeSlot*>(p);
     pSlot->pNext = pool.free[nClass];
     pool.free[nClass] = pSlot;
-#endif
 }
+
+#endif
