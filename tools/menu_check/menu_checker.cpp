@@ -305,7 +305,8 @@ void CMenuChecker::CheckLineBytes(int nLine, std::string_view line, bool bCut) {
         Add(nLine, "nul", "the line holds a NUL byte, which no menu text can show; remove it");
 }
 
-void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement element) {
+void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement element,
+                                 std::size_t nAt) {
     if (element == MenuElement::None) {
         CheckPassedOver(nLine, line);
         return;
@@ -313,7 +314,7 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
     if (element == MenuElement::Comment) {
         // A comment mark in front of every keyword is a line commented out on
         // purpose; a keyword in front of the mark was meant to be read.
-        size_t nMark = std::min(line.find("//"), line.find('#'));
+        const size_t nMark = nAt;
         for (MenuElement meant : {MenuElement::Separator, MenuElement::BeginBranch,
                                   MenuElement::EndBranch, MenuElement::Item}) {
             std::string_view keyword = ElementKeyword(meant);
@@ -330,8 +331,7 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         return;
     }
     std::string_view keyword = ElementKeyword(element);
-    const size_t nKeyword = FindInLine(line, keyword);
-    std::string_view word = LongerWord(line, keyword, nKeyword);
+    std::string_view word = LongerWord(line, keyword, nAt);
     if (!word.empty())
         Add(nLine, "keyword-in-word",
             Quoted(word) + " holds " + std::string(keyword) +
@@ -346,7 +346,7 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         // later, not the line itself.
         const size_t nSpace = FindInLine(line, ' ');
         m_bItemNoSpace = nSpace == std::string_view::npos;
-        m_bItemIndented = !m_bItemNoSpace && nSpace < nKeyword;
+        m_bItemIndented = !m_bItemNoSpace && nSpace < nAt;
         m_nCommentLine = 0;
         m_nFunctionLine = 0;
     }
@@ -375,7 +375,7 @@ void CMenuChecker::CheckPassedOver(int nLine, std::string_view line) {
 }
 
 void CMenuChecker::OnConsumedLine(int nLine, std::string_view line, MenuLineUse use,
-                                  MenuLineValue value) {
+                                  MenuLineValue value, std::size_t nAt) {
     std::string_view keyword;
     switch (value) {
     case MenuLineValue::Nothing:
@@ -395,7 +395,7 @@ void CMenuChecker::OnConsumedLine(int nLine, std::string_view line, MenuLineUse 
         break;
     }
     // The value starts one byte after the keyword, whatever that byte is.
-    size_t nAfter = FindInLine(line, keyword) + keyword.size();
+    size_t nAfter = nAt + keyword.size();
     if (nAfter < line.size() && IsWordByte(line[nAfter]))
         Add(nLine, "keyword-in-word",
             std::string(keyword) + " is followed by " + Quoted(line.substr(nAfter, 1)) +

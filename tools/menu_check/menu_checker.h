@@ -43,9 +43,10 @@ public:
     std::string Report(std::string_view path) const;
 
     void OnLine(int nLine, std::string_view line, bool bCut) override;
-    void OnElementLine(int nLine, std::string_view line, MenuElement element) override;
-    void OnConsumedLine(int nLine, std::string_view line, MenuLineUse use,
-                        MenuLineValue value) override;
+    void OnElementLine(int nLine, std::string_view line, MenuElement element,
+                       std::size_t nAt) override;
+    void OnConsumedLine(int nLine, std::string_view line, MenuLineUse use, MenuLineValue value,
+                        std::size_t nAt) override;
     void OnBranchOpened(int nLine, const CMenuBranch* pBranch) override;
     void OnBranchClosed(int nLine) override;
     void OnStrayEndBranch(int nLine) override;
