@@ -33,20 +33,28 @@ std::uint64_t Load32(const char* p) {
 
 // Every byte reaches the digest, the last ones through a word that may
 // overlap the one before it; together with the length that follows, the
-// words tell two lines apart.
-std::uint64_t FoldBytes(std::uint64_t nDigest, std::string_view bytes) {
+// words tell two lines apart. Each word is also asked whether it holds what
+// the checker words a finding for, so that no second pass over the line is
+// needed for that.
+template <class Look>
+std::uint64_t FoldBytes(std::uint64_t nDigest, std::string_view bytes, Look look) {
     const char* p = bytes.data();
     const std::size_t n = bytes.size();
+    const auto Take = [&nDigest, &look](std::uint64_t nWord) {
+        look(nWord);
+        nDigest = Fold(nDigest, nWord);
+    };
     if (n >= 8) {
         for (std::size_t i = 0; i + 8 < n; i += 8)
-            nDigest = Fold(nDigest, Load64(p + i));
-        return Fold(nDigest, Load64(p + n - 8));
-    }
-    if (n >= 4)
-        return Fold(nDigest, (Load32(p) << 32) | Load32(p + n - 4));
-    if (n > 0) {
+            Take(Load64(p + i));
+        Take(Load64(p + n - 8));
+    } else if (n >= 4) {
+        Take((Load32(p) << 32) | Load32(p + n - 4));
+    } else if (n > 0) {
+        // The bytes no line byte fills are 0xFF, which the look passes over.
         const auto Byte = [p](std::size_t i) { return static_cast<unsigned char>(p[i]); };
-        return Fold(nDigest, (std::uint64_t{Byte(0)} << 16) | (Byte(n / 2) << 8) | Byte(n - 1));
+        Take(0xFFFFFFFFFF000000ull | (std::uint64_t{Byte(0)} << 16) | (Byte(n / 2) << 8) |
+             Byte(n - 1));
     }
     return nDigest;
 }
@@ -71,14 +79,20 @@ std::string MoreText(std::size_t nMore) {
 
 bool CReloadReport::Read(const char* pszPath, CDynamicMenu& menu) {
     const std::string_view path = pszPath ? pszPath : "";
-    m_nDigest = Fold(FoldBytes(kOffsetBasis, path), path.size());
+    m_nDigest = Fold(FoldBytes(kOffsetBasis, path, [](std::uint64_t) {}), path.size());
     return Check(pszPath, menu);
 }
 
 void CReloadReport::OnLine(int nLine, std::string_view line, bool bCut) {
-    m_nDigest = Fold(FoldBytes(m_nDigest, line),
+    bool bFinding = false;
+    const auto Look = [&bFinding](std::uint64_t nWord) {
+        bFinding = bFinding || WordHoldsLineFinding(nWord);
+    };
+    m_nDigest = Fold(FoldBytes(m_nDigest, line, Look),
                      (static_cast<std::uint64_t>(line.size()) << 1) | (bCut ? 1 : 0));
-    CMenuChecker::OnLine(nLine, line, bCut);
+    // What the checker's own OnLine would find, told by the words above.
+    if (bCut || bFinding)
+        CheckLineBytes(nLine, line, bCut);
 }
 
 std::string CReloadReport::BalloonTitle(std::string_view path) const {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -34,15 +35,11 @@ bool IsWordByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Whether any byte of the word is zero.
-bool HasZeroByte(std::uint64_t nWord) {
-    return ((nWord - 0x0101010101010101ull) & ~nWord & 0x8080808080808080ull) != 0;
-}
+} // namespace
 
 // What OnLine reports, which almost no line holds, looked for eight bytes at
 // a time; the last word may overlap the one before it.
-bool HoldsCrOrNul(std::string_view line) {
-    constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0Dull;
+bool CMenuChecker::HoldsLineFinding(std::string_view line) {
     const size_t n = line.size();
     if (n < 8)
         return FindInLine(line, '\r') != std::string_view::npos ||
@@ -52,12 +49,14 @@ bool HoldsCrOrNul(std::string_view line) {
             i = n - 8;
         std::uint64_t nWord;
         std::memcpy(&nWord, line.data() + i, sizeof nWord);
-        if (HasZeroByte(nWord) || HasZeroByte(nWord ^ kCrs))
+        if (WordHoldsLineFinding(nWord))
             return true;
         if (i + 8 == n)
             return false;
     }
 }
+
+namespace {
 
 bool Holds(std::string_view line, std::string_view keyword) {
     return FindInLine(line, keyword) != std::string_view::npos;
@@ -214,11 +213,20 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-// Told apart by length and first byte before the bytes are compared: most
-// words are refused or taken on that alone.
+// Which of kFunctionWords have each length: a word is compared with those of
+// its own length only, and most are refused or taken on that alone.
+constexpr auto kFunctionWordsOfLength = [] {
+    std::array<unsigned, 16> masks{};
+    for (size_t i = 0; i < kFunctionWords.size(); ++i)
+        masks[kFunctionWords[i].size()] |= 1u << i;
+    return masks;
+}();
+
 bool IsFunctionWord(std::string_view word) {
-    for (std::string_view known : kFunctionWords) {
-        if (known.size() == word.size() && known[0] == word[0] && known == word)
+    if (word.size() >= kFunctionWordsOfLength.size())
+        return false;
+    for (unsigned nMask = kFunctionWordsOfLength[word.size()]; nMask != 0; nMask &= nMask - 1) {
+        if (kFunctionWords[static_cast<size_t>(std::countr_zero(nMask))] == word)
             return true;
     }
     return false;
@@ -287,7 +295,7 @@ void CMenuChecker::Add(int nLine, std::string_view kind, std::string message) {
 }
 
 void CMenuChecker::OnLine(int nLine, std::string_view line, bool bCut) {
-    if (bCut || HoldsCrOrNul(line))
+    if (bCut || HoldsLineFinding(line))
         CheckLineBytes(nLine, line, bCut);
 }
 
