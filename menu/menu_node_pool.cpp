@@ -19,8 +19,9 @@ void* CMenuNodePool::Allocate(std::size_t nBytes) {
     return ::operator new(nBytes);
 }
 
-void CMenuNodePool::Release(void* p, std::size_t nBytes) noexcept {
-    ::operator delete(p, nBytes);
+// The size goes unused: not every compiler offers the sized delete by default.
+void CMenuNodePool::Release(void* p, std::size_t) noexcept {
+    ::operator delete(p);
 }
 
 #else
@@ -106,7 +107,7 @@ void CMenuNodePool::Release(void* p, std::size_t nBytes) noexcept {
     if (!p)
         return;
     if (nBytes == 0 || nBytes > MAX_POOLED_BYTES) {
-        ::operator delete(p, nBytes);
+        ::operator delete(p);
         return;
     }
     KThreadPool& pool = t_pool;
