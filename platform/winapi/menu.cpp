@@ -64,12 +64,14 @@ struct KMenus {
     bool releasePending = false;
 };
 
-KMenus& Menus() {
+// These three stand on the way of every call on a menu, a popup's building
+// makes a million of them, and they cost less than the call itself.
+[[gnu::always_inline]] inline KMenus& Menus() {
     static KNoDestructor<KMenus> menus;
     return *menus;
 }
 
-KMenu* Checked(HMENU h) {
+[[gnu::always_inline]] inline KMenu* Checked(HMENU h) {
     KMenu* m = Menus().table.Get(h);
     if (!m) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -88,7 +90,7 @@ KItemRef LocateByCommand(HMENU h, UINT item);
 
 // By position in this menu, or by command in this menu and, depth first, in
 // its submenus, as the platform searches.
-KItemRef Locate(HMENU h, UINT item, UINT flags) {
+[[gnu::always_inline]] inline KItemRef Locate(HMENU h, UINT item, UINT flags) {
     KMenu* m = Checked(h);
     if (!m) {
         return {};
