@@ -15,6 +15,7 @@
 // the line. Lines an element consumes are never read as elements, whatever
 // they hold.
 #include "menu/dynamic_menu.h"
+#include "menu/line_search.h"
 
 #include <algorithm>
 #include <array>
@@ -46,7 +47,7 @@ std::string_view ValueAt(std::string_view line, size_t nAt, std::string_view key
 // Everything after the line's first space, which may stand in front of the
 // keyword; the whole line when there is no space. Tabs do not count.
 std::string_view ItemName(std::string_view line) {
-    size_t space = line.find(' ');
+    size_t space = FindInLine(line, ' ');
     if (space == std::string_view::npos)
         return line;
     return line.substr(space + 1);
@@ -169,11 +170,17 @@ void CDynamicMenu::Load(CMenuLineReader& reader) {
         ParseElement(&m_Root, reader);
 }
 
-// One pass over the line notes each keyword that starts anywhere in it; the
-// table's order then decides, so the result is that of testing the keywords
-// one after the other. A comment mark decides at once: it comes first. Most
-// bytes start nothing, and one look into kStarts passes over them.
 MenuElement CDynamicMenu::ElementOf(std::string_view line) {
+    std::size_t nAt;
+    return ElementOf(line, nAt);
+}
+
+// One pass over the line notes each keyword that starts anywhere in it, and
+// where it first does; the table's order then decides, so the result is that
+// of testing the keywords one after the other. A comment mark decides at
+// once: it comes first. Most bytes start nothing, and one look into kStarts
+// passes over them.
+MenuElement CDynamicMenu::ElementOf(std::string_view line, std::size_t& nAt) {
     enum : unsigned { kFoundSeparator = 1, kFoundBegin = 2, kFoundEnd = 4, kFoundItem = 8 };
     static constexpr auto kStarts = [] {
         std::array<bool, 256> starts{};
@@ -182,30 +189,68 @@ MenuElement CDynamicMenu::ElementOf(std::string_view line) {
         return starts;
     }();
     unsigned nFound = 0;
+    // Where each keyword was first found, in the order of the bits above.
+    std::size_t first[4] = {};
+    const auto Found = [&nFound, &first](unsigned nBit, int nSlot, std::size_t i) {
+        if (!(nFound & nBit)) {
+            nFound |= nBit;
+            first[nSlot] = i;
+        }
+    };
     for (size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         if (!kStarts[static_cast<unsigned char>(c)])
             continue;
+        // Each keyword starts with a byte of its own, so the byte says which
+        // one alone can start here.
         std::string_view rest = line.substr(i);
-        if (c == '#' || rest.starts_with(kComment1))
+        switch (c) {
+        case '#':
+            nAt = i;
             return MenuElement::Comment;
-        if (rest.starts_with(kSeparator))
-            nFound |= kFoundSeparator;
-        else if (rest.starts_with(kBeginBranch))
-            nFound |= kFoundBegin;
-        else if (rest.starts_with(kEndBranch))
-            nFound |= kFoundEnd;
-        else if (rest.starts_with(kItem))
-            nFound |= kFoundItem;
+        case '/':
+            if (rest.starts_with(kComment1)) {
+                nAt = i;
+                return MenuElement::Comment;
+            }
+            break;
+        case 'S':
+            if (rest.starts_with(kSeparator))
+                Found(kFoundSeparator, 0, i);
+            break;
+        case 'B':
+            if (rest.starts_with(kBeginBranch))
+                Found(kFoundBegin, 1, i);
+            break;
+        case 'E':
+            if (rest.starts_with(kEndBranch))
+                Found(kFoundEnd, 2, i);
+            break;
+        case 'I':
+            if (rest.starts_with(kItem))
+                Found(kFoundItem, 3, i);
+            break;
+        default:
+            break;
+        }
     }
-    if (nFound & kFoundSeparator)
+    nAt = std::string_view::npos;
+    if (nFound & kFoundSeparator) {
+        nAt = first[0];
         return MenuElement::Separator;
-    if (nFound & kFoundBegin)
+    }
+    if (nFound & kFoundBegin) {
+        nAt = first[1];
         return MenuElement::BeginBranch;
-    if (nFound & kFoundEnd)
+    }
+    if (nFound & kFoundEnd) {
+        nAt = first[2];
         return MenuElement::EndBranch;
-    if (nFound & kFoundItem)
+    }
+    if (nFound & kFoundItem) {
+        nAt = first[3];
         return MenuElement::Item;
+    }
     return MenuElement::None;
 }
 
@@ -224,9 +269,10 @@ int CDynamicMenu::ParseElement(CMenuBranch* pParent, CMenuLineReader& reader) {
         return 0;
     }
     std::string_view line = reader.Line();
-    MenuElement element = ElementOf(line);
+    std::size_t nAt;
+    MenuElement element = ElementOf(line, nAt);
     if (m_pObserver)
-        m_pObserver->OnElementLine(reader.LineNumber(), line, element);
+        m_pObserver->OnElementLine(reader.LineNumber(), line, element, nAt);
     switch (element) {
     case MenuElement::Comment:
     case MenuElement::None:
@@ -275,11 +321,12 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
     int nBeginLine = reader.LineNumber();
     if (!ReadLine(reader))
         return 1;
-    size_t nAt = reader.Line().find(kBranchName);
+    size_t nAt = FindInLine(reader.Line(), kBranchName);
     bool bNamed = nAt != std::string_view::npos;
     if (m_pObserver)
         m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), MenuLineUse::BranchName,
-                                    bNamed ? MenuLineValue::BranchName : MenuLineValue::Nothing);
+                                    bNamed ? MenuLineValue::BranchName : MenuLineValue::Nothing,
+                                    nAt);
     if (m_nDepth >= MAX_BRANCH_DEPTH) {
         // Too deep: no branch is made, and what it holds lands in pParent.
         ++m_nFlattened;
@@ -314,16 +361,16 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
     pNode->m_strName.assign(ItemName(reader.Line()));
     MenuLineUse use = MenuLineUse::Attribute;
     bool bRead = ReadLine(reader);
-    size_t nAt = reader.Line().find(kComment);
+    size_t nAt = FindInLine(reader.Line(), kComment);
     if (nAt != std::string_view::npos) {
         pNode->m_strData.assign(ValueAt(reader.Line(), nAt, kComment));
         if (m_pObserver)
             m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
-                                        MenuLineValue::Data);
+                                        MenuLineValue::Data, nAt);
         use = MenuLineUse::Function;
         bRead = ReadLine(reader);
     }
-    nAt = reader.Line().find(kFunction);
+    nAt = FindInLine(reader.Line(), kFunction);
     bool bFunction = nAt != std::string_view::npos;
     if (bFunction) {
         pNode->m_strFunction.assign(ValueAt(reader.Line(), nAt, kFunction));
@@ -331,7 +378,8 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
     }
     if (m_pObserver && bRead)
         m_pObserver->OnConsumedLine(reader.LineNumber(), reader.Line(), use,
-                                    bFunction ? MenuLineValue::Function : MenuLineValue::Nothing);
+                                    bFunction ? MenuLineValue::Function : MenuLineValue::Nothing,
+                                    nAt);
 
     ++m_nNextIndex;
     pNode->m_nIndex = m_nNextIndex;

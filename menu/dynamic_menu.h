@@ -20,6 +20,7 @@
 #include "menu/menu_node.h"
 #include "menu/menu_read_observer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -66,6 +67,9 @@ public:
 
     // What a line read as the start of an element is, by the keyword table.
     static MenuElement ElementOf(std::string_view line);
+    // The same, and nAt where the keyword that decided first stands (for a
+    // comment, its first comment mark); npos for None.
+    static MenuElement ElementOf(std::string_view line, std::size_t& nAt);
 
     // Byte-wise upper case: only a to z change.
     static std::string ToUpperCopy(std::string str);

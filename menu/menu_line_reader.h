@@ -90,12 +90,9 @@ private:
     std::istream* m_pStream = nullptr;
     int m_fd = -1;
     size_t m_nCapacity;
-    // The block buffer, taken from the heap once the file is open: the old
-    // tree is gone by then, and a request this large makes the allocator
-    // gather the small pieces it left into whole runs, so that the new tree's
-    // nodes come one after the other rather than scattered over the heap,
-    // which at ten megabytes makes loading half again as fast. Until then
-    // m_pBlock points at m_szLine, with nothing in it to read.
+    // The block buffer, taken from the heap once the file is open, sized to
+    // the file when it is small. Until then m_pBlock points at m_szLine,
+    // with nothing in it to read.
     std::unique_ptr<char[]> m_pBuffer;
     char* m_pBlock = m_szLine;
     size_t m_nBegin = 0; // unread bytes are [m_nBegin, m_nEnd)

@@ -4,6 +4,7 @@
 // a line's text is only valid during the call that hands it over.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 class CMenuBranch;
@@ -51,11 +52,16 @@ public:
     // Every line as read: what is kept of it, and whether it was longer than
     // the reader keeps.
     virtual void OnLine(int /*nLine*/, std::string_view /*line*/, bool /*bCut*/) {}
-    // A line tested as the start of an element; Comment and None are passed over.
-    virtual void OnElementLine(int /*nLine*/, std::string_view /*line*/, MenuElement /*element*/) {}
-    // A line consumed by the element being read, whatever it holds.
+    // A line tested as the start of an element; Comment and None are passed
+    // over. nAt is where the keyword that decided first stands in the line
+    // (for a comment, its first comment mark), npos for None: what the
+    // reader found is not looked for again.
+    virtual void OnElementLine(int /*nLine*/, std::string_view /*line*/, MenuElement /*element*/,
+                               std::size_t /*nAt*/) {}
+    // A line consumed by the element being read, whatever it holds; nAt is
+    // where the keyword of the value taken first stands, npos for Nothing.
     virtual void OnConsumedLine(int /*nLine*/, std::string_view /*line*/, MenuLineUse /*use*/,
-                                MenuLineValue /*value*/) {}
+                                MenuLineValue /*value*/, std::size_t /*nAt*/) {}
     // The BEGIN_BRANCH on nLine opened a submenu once its name line was read;
     // pBranch is null when it is too deep to get a submenu of its own.
     virtual void OnBranchOpened(int /*nLine*/, const CMenuBranch* /*pBranch*/) {}

@@ -38,6 +38,49 @@ int BallForName(const std::string& strName) {
     return 0;
 }
 
+// The ball picture nBitmapId names; null for any other id. Loaded together
+// on first need and kept until the program ends: menus refer to these
+// handles, so they are never released before.
+const CBitmap* BallBitmap(int nBitmapId) {
+    static CBitmap bmpRed;
+    static CBitmap bmpYellow;
+    static CBitmap bmpGreen;
+    if (!bmpRed.GetSafeHandle()) {
+        LoadBallBitmap(bmpRed, IDB_RED_BALL);
+        LoadBallBitmap(bmpYellow, IDB_YELLOW_BALL);
+        LoadBallBitmap(bmpGreen, IDB_GREEN_BALL);
+    }
+    switch (nBitmapId) {
+    case IDB_RED_BALL:
+        return &bmpRed;
+    case IDB_GREEN_BALL:
+        return &bmpGreen;
+    case IDB_YELLOW_BALL:
+        return &bmpYellow;
+    default:
+        return NULL;
+    }
+}
+
+// The handles of the three balls, looked up once for a whole fill rather
+// than for every entry; a ball that did not load has none.
+struct KBallHandles {
+    KBallHandles()
+        : hRed(*BallBitmap(IDB_RED_BALL)), hGreen(*BallBitmap(IDB_GREEN_BALL)),
+          hYellow(*BallBitmap(IDB_YELLOW_BALL)) {}
+
+    HBITMAP For(int nBall) const {
+        return nBall == IDB_RED_BALL      ? hRed
+               : nBall == IDB_GREEN_BALL  ? hGreen
+               : nBall == IDB_YELLOW_BALL ? hYellow
+                                          : HBITMAP();
+    }
+
+    HBITMAP hRed;
+    HBITMAP hGreen;
+    HBITMAP hYellow;
+};
+
 // Takes the copy an earlier reload put into the bar out of it and destroys
 // it. It is looked up by its handle, because other code may have inserted
 // entries in front of it; a copy no longer in the bar is only forgotten, as
@@ -68,6 +111,7 @@ void CDynamicMenu::FillPopup(CMenu* pMenu, CMenuBranch* pBranch) {
     if (!pMenu || !pBranch) {
         return;
     }
+    const KBallHandles balls;
     const std::size_t nChildren = pBranch->m_Children.size();
     // Every entry goes to position 0, so the last child goes first and the
     // menu ends up in file order, above what it held before.
@@ -103,39 +147,16 @@ void CDynamicMenu::FillPopup(CMenu* pMenu, CMenuBranch* pBranch) {
                                    strName.c_str())) {
                 continue;
             }
-            if (const int nBall = BallForName(strName)) {
-                SetItemBitmap(pMenu, nBall);
+            if (const HBITMAP hBall = balls.For(BallForName(strName))) {
+                ::SetMenuItemBitmaps(pMenu->m_hMenu, 0, MF_BYPOSITION, hBall, hBall);
             }
         }
     }
 }
 
 void CDynamicMenu::SetItemBitmap(CMenu*& pMenu, int nBitmapId) {
-    // Loaded together on first need and kept until the program ends; menus
-    // refer to these handles, so they are never released before.
-    static CBitmap bmpRed;
-    static CBitmap bmpYellow;
-    static CBitmap bmpGreen;
-    if (!bmpRed.GetSafeHandle()) {
-        LoadBallBitmap(bmpRed, IDB_RED_BALL);
-        LoadBallBitmap(bmpYellow, IDB_YELLOW_BALL);
-        LoadBallBitmap(bmpGreen, IDB_GREEN_BALL);
-    }
-    const CBitmap* pBitmap = NULL;
-    switch (nBitmapId) {
-    case IDB_RED_BALL:
-        pBitmap = &bmpRed;
-        break;
-    case IDB_GREEN_BALL:
-        pBitmap = &bmpGreen;
-        break;
-    case IDB_YELLOW_BALL:
-        pBitmap = &bmpYellow;
-        break;
-    default:
-        return;
-    }
-    if (!pMenu || !pBitmap->GetSafeHandle()) {
+    const CBitmap* pBitmap = BallBitmap(nBitmapId);
+    if (!pBitmap || !pMenu || !pBitmap->GetSafeHandle()) {
         return;
     }
     pMenu->SetMenuItemBitmaps(0, MF_BYPOSITION, pBitmap, pBitmap);

@@ -53,6 +53,9 @@ struct KMenu {
     // deque makes an insert or a removal cost the distance to the nearer end,
     // not to the far one, and keeps every position one step away.
     std::deque<KMenuItem> items;
+    // How many of the entries are popups: a menu without any is destroyed
+    // without looking at each entry for a submenu.
+    std::size_t popups = 0;
 };
 
 struct KMenus {
@@ -61,12 +64,14 @@ struct KMenus {
     bool releasePending = false;
 };
 
-KMenus& Menus() {
+// These three stand on the way of every call on a menu, a popup's building
+// makes a million of them, and they cost less than the call itself.
+[[gnu::always_inline]] inline KMenus& Menus() {
     static KNoDestructor<KMenus> menus;
     return *menus;
 }
 
-KMenu* Checked(HMENU h) {
+[[gnu::always_inline]] inline KMenu* Checked(HMENU h) {
     KMenu* m = Menus().table.Get(h);
     if (!m) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -81,20 +86,28 @@ struct KItemRef {
     KMenuItem* item() const { return &menu->items[index]; }
 };
 
+KItemRef LocateByCommand(HMENU h, UINT item);
+
 // By position in this menu, or by command in this menu and, depth first, in
 // its submenus, as the platform searches.
-KItemRef Locate(HMENU h, UINT item, UINT flags) {
+[[gnu::always_inline]] inline KItemRef Locate(HMENU h, UINT item, UINT flags) {
     KMenu* m = Checked(h);
     if (!m) {
         return {};
     }
-    if (flags & MF_BYPOSITION) {
-        if (item < m->items.size()) {
-            return {m, h, item};
-        }
-        SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-        return {};
+    if (!(flags & MF_BYPOSITION)) {
+        return LocateByCommand(h, item);
     }
+    if (item < m->items.size()) {
+        return {m, h, item};
+    }
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return {};
+}
+
+// Kept out of Locate, which by position is on the way of every entry a
+// popup is built from.
+[[gnu::noinline]] KItemRef LocateByCommand(HMENU h, UINT item) {
     std::vector<HMENU> stack{h};
     std::unordered_set<std::uint32_t> seen;
     while (!stack.empty()) {
@@ -144,21 +157,30 @@ bool Reaches(HMENU root, HMENU target) {
     return false;
 }
 
-// Fills `item` for an insert into `into`; false, with the last error set,
-// when the entry cannot be made.
-bool MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR text, KMenuItem& item) {
+// Whether an entry of these flags and this id can go into `into`; false,
+// with the last error set, when it cannot be made.
+bool CanMakeItem(HMENU into, UINT flags, UINT_PTR id) {
+    if (!(flags & MF_POPUP)) {
+        return true;
+    }
+    const HMENU sub = HMENU::FromValue(static_cast<std::uint32_t>(id));
+    if (!Menus().table.Get(sub) || static_cast<UINT_PTR>(sub) != id) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return false;
+    }
+    if (Reaches(sub, into)) {
+        // A menu inside itself would never end.
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+// Fills a new entry, in its place, so that its text is copied only once.
+void FillItem(KMenuItem& item, UINT flags, UINT_PTR id, LPCSTR text) {
     item.flags = flags & (kStateFlags | kTypeFlags);
     if (flags & MF_POPUP) {
         item.sub = HMENU::FromValue(static_cast<std::uint32_t>(id));
-        if (!Menus().table.Get(item.sub) || static_cast<UINT_PTR>(item.sub) != id) {
-            SetLastError(ERROR_INVALID_MENU_HANDLE);
-            return false;
-        }
-        if (Reaches(item.sub, into)) {
-            // A menu inside itself would never end.
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
     } else {
         item.id = id;
     }
@@ -167,7 +189,6 @@ bool MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR text, KMenuItem& item)
     } else if (!(flags & MF_SEPARATOR) && text) {
         item.text = text;
     }
-    return true;
 }
 
 void ReleaseFreedMemory() {
@@ -187,6 +208,9 @@ void DestroyMenuTree(HMENU h) {
             continue; // already gone, or shared with a menu destroyed before
         }
         entries += m->items.size();
+        if (m->popups == 0) {
+            continue;
+        }
         for (const KMenuItem& it : m->items) {
             if (it.flags & MF_POPUP) {
                 stack.push_back(it.sub);
@@ -251,10 +275,14 @@ BOOL RemoveItem(HMENU hMenu, UINT uPosition, UINT uFlags, KSubmenu submenu) {
     if (!ref.menu) {
         return FALSE;
     }
-    const KMenuItem item = *ref.item();
+    const bool popup = (ref.item()->flags & MF_POPUP) != 0;
+    const HMENU sub = ref.item()->sub;
     ref.menu->items.erase(ref.menu->items.begin() + static_cast<std::ptrdiff_t>(ref.index));
-    if (submenu == KSubmenu::kDestroy && (item.flags & MF_POPUP)) {
-        DestroyMenuTree(item.sub);
+    if (popup) {
+        --ref.menu->popups;
+        if (submenu == KSubmenu::kDestroy) {
+            DestroyMenuTree(sub);
+        }
     }
     return TRUE;
 }
@@ -330,11 +358,14 @@ BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, 
         intoHandle = ref.handle;
         at = ref.index;
     }
-    KMenuItem item;
-    if (!MakeItem(intoHandle, uFlags, uIDNewItem, lpNewItem, item)) {
+    if (!CanMakeItem(intoHandle, uFlags, uIDNewItem)) {
         return FALSE;
     }
-    into->items.insert(into->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    FillItem(*into->items.emplace(into->items.begin() + static_cast<std::ptrdiff_t>(at)), uFlags,
+             uIDNewItem, lpNewItem);
+    if (uFlags & MF_POPUP) {
+        ++into->popups;
+    }
     return TRUE;
 }
 

@@ -65,6 +65,33 @@ TEST(ReloadDigest, TheSameLinesInAnotherFileAreOtherContent) {
     EXPECT_NE(ra.Digest(), rb.Digest());
 }
 
+// The report looks at a line's bytes once, for its digest and for what the
+// checker words about the bytes of lines: a CR or a NUL anywhere in a line
+// of any length, or a cut line, gives the report the checker's findings.
+TEST(ReloadReport, FindsWhatTheCheckerFindsInTheBytesOfEveryLine) {
+    std::string text;
+    for (std::size_t nLength = 1; nLength <= 20; ++nLength) {
+        for (std::size_t nAt = 0; nAt < nLength; ++nAt) {
+            for (char c : {'\r', '\0', 'x'}) {
+                std::string line(nLength, 'a');
+                line[nAt] = c;
+                text += "ITEM " + line + "\nFUNCTION NONE\n";
+            }
+        }
+    }
+    text += std::string(CDynamicMenu::MAX_LINE_LENGTH + 5, 'y') + "\n";
+    TempFile file(text);
+    CDynamicMenu menu;
+    CMenuChecker checker;
+    ASSERT_TRUE(checker.Check(file.Path(), menu));
+    CReloadReport report;
+    ASSERT_TRUE(report.Read(file.Path(), menu));
+    EXPECT_EQ(report.FindingCount(), checker.FindingCount());
+    ASSERT_FALSE(checker.Findings().empty());
+    EXPECT_EQ(report.Findings().front().nLine, checker.Findings().front().nLine);
+    EXPECT_EQ(report.Findings().front().strKind, checker.Findings().front().strKind);
+}
+
 // The count of the other findings always fits; a long first message is cut
 // at a whole character and marked so.
 TEST(ReloadBalloon, ALongMessageGivesWayToTheCount) {

@@ -1,10 +1,12 @@
 #include "tools/menu_check/menu_checker.h"
 
+#include "menu/line_search.h"
 #include "menu/popup/dynamic_ids.h"
 #include "tools/menu_dump/menu_dumper.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -33,16 +35,38 @@ bool IsWordByte(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool Holds(std::string_view line, std::string_view keyword) {
-    return line.find(keyword) != std::string_view::npos;
+} // namespace
+
+// What OnLine reports, which almost no line holds, looked for eight bytes at
+// a time; the last word may overlap the one before it.
+bool CMenuChecker::HoldsLineFinding(std::string_view line) {
+    const size_t n = line.size();
+    if (n < 8)
+        return FindInLine(line, '\r') != std::string_view::npos ||
+               FindInLine(line, '\0') != std::string_view::npos;
+    for (size_t i = 0;; i += 8) {
+        if (i + 8 > n)
+            i = n - 8;
+        std::uint64_t nWord;
+        std::memcpy(&nWord, line.data() + i, sizeof nWord);
+        if (WordHoldsLineFinding(nWord))
+            return true;
+        if (i + 8 == n)
+            return false;
+    }
 }
 
-// The word around the first occurrence of keyword that stands inside a longer
-// word; empty when some occurrence is a word of its own.
-std::string_view LongerWord(std::string_view line, std::string_view keyword) {
+namespace {
+
+bool Holds(std::string_view line, std::string_view keyword) {
+    return FindInLine(line, keyword) != std::string_view::npos;
+}
+
+// The word around the first occurrence of keyword, which is at nFirst, that
+// stands inside a longer word; empty when some occurrence is a word of its own.
+std::string_view LongerWord(std::string_view line, std::string_view keyword, size_t nFirst) {
     std::string_view first;
-    for (size_t at = line.find(keyword); at != std::string_view::npos;
-         at = line.find(keyword, at + 1)) {
+    for (size_t at = nFirst; at != std::string_view::npos; at = FindInLine(line, keyword, at + 1)) {
         size_t begin = at;
         size_t end = at + keyword.size();
         if ((begin == 0 || !IsWordByte(line[begin - 1])) &&
@@ -146,6 +170,13 @@ std::string Suggestion(std::string_view line) {
 // surrogates, nothing past U+10FFFF.
 bool IsUtf8(std::string_view text) {
     size_t i = 0;
+    // Most texts are ASCII throughout: eight bytes at a time, up to the
+    // first word that holds a byte above 127.
+    for (std::uint64_t nWord; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&nWord, text.data() + i, 8);
+        if (nWord & 0x8080808080808080ull)
+            break;
+    }
     while (i < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
         size_t n;
@@ -180,6 +211,25 @@ bool IsUtf8(std::string_view text) {
         i += n + 1;
     }
     return true;
+}
+
+// Which of kFunctionWords have each length: a word is compared with those of
+// its own length only, and most are refused or taken on that alone.
+constexpr auto kFunctionWordsOfLength = [] {
+    std::array<unsigned, 16> masks{};
+    for (size_t i = 0; i < kFunctionWords.size(); ++i)
+        masks[kFunctionWords[i].size()] |= 1u << i;
+    return masks;
+}();
+
+bool IsFunctionWord(std::string_view word) {
+    if (word.size() >= kFunctionWordsOfLength.size())
+        return false;
+    for (unsigned nMask = kFunctionWordsOfLength[word.size()]; nMask != 0; nMask &= nMask - 1) {
+        if (kFunctionWords[static_cast<size_t>(std::countr_zero(nMask))] == word)
+            return true;
+    }
+    return false;
 }
 
 std::string OpenFailureText(MenuOpenFailure failure, int nErrno) {
@@ -245,6 +295,11 @@ void CMenuChecker::Add(int nLine, std::string_view kind, std::string message) {
 }
 
 void CMenuChecker::OnLine(int nLine, std::string_view line, bool bCut) {
+    if (bCut || HoldsLineFinding(line))
+        CheckLineBytes(nLine, line, bCut);
+}
+
+void CMenuChecker::CheckLineBytes(int nLine, std::string_view line, bool bCut) {
     if (bCut)
         Add(nLine, "long-line",
             "the line is longer than " + std::to_string(CDynamicMenu::MAX_LINE_LENGTH) +
@@ -258,7 +313,8 @@ void CMenuChecker::OnLine(int nLine, std::string_view line, bool bCut) {
         Add(nLine, "nul", "the line holds a NUL byte, which no menu text can show; remove it");
 }
 
-void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement element) {
+void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement element,
+                                 std::size_t nAt) {
     if (element == MenuElement::None) {
         CheckPassedOver(nLine, line);
         return;
@@ -266,7 +322,7 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
     if (element == MenuElement::Comment) {
         // A comment mark in front of every keyword is a line commented out on
         // purpose; a keyword in front of the mark was meant to be read.
-        size_t nMark = std::min(line.find("//"), line.find('#'));
+        const size_t nMark = nAt;
         for (MenuElement meant : {MenuElement::Separator, MenuElement::BeginBranch,
                                   MenuElement::EndBranch, MenuElement::Item}) {
             std::string_view keyword = ElementKeyword(meant);
@@ -283,7 +339,7 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         return;
     }
     std::string_view keyword = ElementKeyword(element);
-    std::string_view word = LongerWord(line, keyword);
+    std::string_view word = LongerWord(line, keyword, nAt);
     if (!word.empty())
         Add(nLine, "keyword-in-word",
             Quoted(word) + " holds " + std::string(keyword) +
@@ -296,9 +352,9 @@ void CMenuChecker::OnElementLine(int nLine, std::string_view line, MenuElement e
         m_nItemLine = nLine;
         // Only where the line's first space stands against ITEM is needed
         // later, not the line itself.
-        const size_t nSpace = line.find(' ');
+        const size_t nSpace = FindInLine(line, ' ');
         m_bItemNoSpace = nSpace == std::string_view::npos;
-        m_bItemIndented = !m_bItemNoSpace && nSpace < line.find("ITEM");
+        m_bItemIndented = !m_bItemNoSpace && nSpace < nAt;
         m_nCommentLine = 0;
         m_nFunctionLine = 0;
     }
@@ -327,7 +383,7 @@ void CMenuChecker::CheckPassedOver(int nLine, std::string_view line) {
 }
 
 void CMenuChecker::OnConsumedLine(int nLine, std::string_view line, MenuLineUse use,
-                                  MenuLineValue value) {
+                                  MenuLineValue value, std::size_t nAt) {
     std::string_view keyword;
     switch (value) {
     case MenuLineValue::Nothing:
@@ -347,7 +403,7 @@ void CMenuChecker::OnConsumedLine(int nLine, std::string_view line, MenuLineUse 
         break;
     }
     // The value starts one byte after the keyword, whatever that byte is.
-    size_t nAfter = line.find(keyword) + keyword.size();
+    size_t nAfter = nAt + keyword.size();
     if (nAfter < line.size() && IsWordByte(line[nAfter]))
         Add(nLine, "keyword-in-word",
             std::string(keyword) + " is followed by " + Quoted(line.substr(nAfter, 1)) +
@@ -454,12 +510,18 @@ void CMenuChecker::OnStrayEndBranch(int nLine) {
         "BEGIN_BRANCH it belongs to");
 }
 
+// Each check is called only once a quick test says it has something to
+// say: most items are sound, and the wording of findings stays out of
+// their way.
 void CMenuChecker::OnItem(int nLine, const CMenuNode& item) {
     ++m_nItems;
-    CheckItemLine(nLine, item);
-    CheckFunctionWord(item);
-    CheckShownText(nLine, "the item's name", item.GetName());
-    if (m_nCommentLine != 0)
+    if (m_bItemNoSpace || m_bItemIndented)
+        CheckItemLine(nLine, item);
+    if (m_nFunctionLine != 0 && !IsFunctionWord(item.GetFunction()))
+        CheckFunctionWord(item);
+    if (!IsUtf8(item.GetName()))
+        CheckShownText(nLine, "the item's name", item.GetName());
+    if (m_nCommentLine != 0 && !IsUtf8(item.GetData()))
         CheckShownText(m_nCommentLine, "the item's data", item.GetData());
     if (item.m_nIndex > MAX_DYNAMIC_INDEX) {
         if (m_nUnrouted++ == 0) {
@@ -487,7 +549,7 @@ void CMenuChecker::CheckFunctionWord(const CMenuNode& item) {
     if (m_nFunctionLine == 0)
         return;
     const std::string& word = item.GetFunction();
-    if (std::find(kFunctionWords.begin(), kFunctionWords.end(), word) != kFunctionWords.end())
+    if (IsFunctionWord(word))
         return;
     std::string message;
     size_t nBegin = word.find_first_not_of(" \t");

@@ -43,9 +43,10 @@ public:
     std::string Report(std::string_view path) const;
 
     void OnLine(int nLine, std::string_view line, bool bCut) override;
-    void OnElementLine(int nLine, std::string_view line, MenuElement element) override;
-    void OnConsumedLine(int nLine, std::string_view line, MenuLineUse use,
-                        MenuLineValue value) override;
+    void OnElementLine(int nLine, std::string_view line, MenuElement element,
+                       std::size_t nAt) override;
+    void OnConsumedLine(int nLine, std::string_view line, MenuLineUse use, MenuLineValue value,
+                        std::size_t nAt) override;
     void OnBranchOpened(int nLine, const CMenuBranch* pBranch) override;
     void OnBranchClosed(int nLine) override;
     void OnStrayEndBranch(int nLine) override;
@@ -53,7 +54,26 @@ public:
     void OnOpenFailed(MenuOpenFailure failure, int nErrno) override;
     void OnReadFailed(int nLine, int nErrno) override;
 
+protected:
+    // Whether any of the eight bytes of nWord is one that OnLine words a
+    // finding for (a CR or a NUL). A class derived from the checker that
+    // looks at every word of a line anyway asks this rather than letting
+    // OnLine look again, and calls CheckLineBytes for a line that holds one
+    // or was cut.
+    static bool WordHoldsLineFinding(std::uint64_t nWord) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        const std::uint64_t nCrs = nWord ^ (kOnes * '\r');
+        return (((nWord - kOnes) & ~nWord) | ((nCrs - kOnes) & ~nCrs)) & kHighs;
+    }
+    // Out of line, so that the words of its findings cost a line that has
+    // none nothing.
+    [[gnu::noinline]] void CheckLineBytes(int nLine, std::string_view line, bool bCut);
+
 private:
+    // The same, for a whole line.
+    static bool HoldsLineFinding(std::string_view line);
+
     struct OpenBranch {
         int nLine = 0;
         bool bFlattened = false;

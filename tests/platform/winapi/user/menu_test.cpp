@@ -2,6 +2,10 @@
 // stale handles, ids and states of entries.
 #include "user_fixture.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace {
 
 using MenuTest = UserTest;
@@ -51,6 +55,40 @@ TEST_F(MenuTest, InsertsAndRemovesMoveTheEntriesAfterThem) {
     EXPECT_FALSE(RemoveMenu(m, 3, MF_BYPOSITION));
     EXPECT_FALSE(InsertMenuA(m, 77, MF_BYCOMMAND, 5, "E"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MENU_ITEM_NOT_FOUND));
+}
+
+// Inserts and removals at the front, the back and anywhere between, many
+// enough that the entries' room is taken again several times, against a
+// plain list; texts too long to live inside an entry have to move with it.
+TEST_F(MenuTest, EntriesKeepTheirOrderThroughInsertsAndRemovalsAnywhere) {
+    HMENU m = CreatePopupMenu();
+    std::vector<UINT> model;
+    const auto TextOf = [](UINT id) { return "entry number " + std::to_string(id) + " of many"; };
+    std::uint32_t seed = 12345;
+    const auto Next = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return n == 0 ? 0 : (seed >> 8) % n;
+    };
+    for (UINT id = 1; id <= 3000; ++id) {
+        const std::size_t choice = Next(10);
+        std::size_t at = choice < 4 ? 0 : choice < 6 ? model.size() : Next(model.size() + 1);
+        ASSERT_TRUE(InsertMenuA(m, static_cast<UINT>(at), MF_BYPOSITION | MF_STRING, id,
+                                TextOf(id).c_str()));
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), id);
+        if (Next(3) == 0) {
+            const std::size_t gone = Next(4) == 0 ? 0 : Next(model.size());
+            ASSERT_TRUE(RemoveMenu(m, static_cast<UINT>(gone), MF_BYPOSITION));
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(gone));
+        }
+    }
+    ASSERT_EQ(GetMenuItemCount(m), static_cast<int>(model.size()));
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(GetMenuItemID(m, static_cast<int>(i)), model[i]) << i;
+        char text[64];
+        GetMenuStringA(m, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        ASSERT_EQ(text, TextOf(model[i])) << i;
+    }
+    EXPECT_TRUE(DestroyMenu(m));
 }
 
 TEST_F(MenuTest, ByCommandReachesIntoSubmenus) {
