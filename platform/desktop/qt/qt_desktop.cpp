@@ -5,7 +5,6 @@
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
 #include "platform/desktop/qt/qt_status_item.h"
-#include "platform/desktop/qt/qt_test_report.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -134,7 +133,6 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
         return false;
     }
     m_icons.push_back(std::move(icon));
-    KQtReportIcon(view.tip);
     return true;
 }
 
@@ -224,11 +222,8 @@ void KQtDesktop::IconModified(const KIconView& view) {
 }
 
 void KQtDesktop::IconRemoved(HWND hwnd, UINT id) {
-    if (std::erase_if(m_icons, [&](const std::unique_ptr<Icon>& i) {
-            return i->hwnd == hwnd && i->id == id;
-        }) != 0) {
-        KQtReportIconRemoved();
-    }
+    std::erase_if(m_icons,
+                  [&](const std::unique_ptr<Icon>& i) { return i->hwnd == hwnd && i->id == id; });
 }
 
 void KQtDesktop::IconBalloon(const KBalloonView& balloon) {
@@ -243,7 +238,6 @@ void KQtDesktop::IconBalloon(const KBalloonView& balloon) {
         icon->tray->showMessage(QString::fromUtf8(balloon.title), QString::fromUtf8(balloon.text),
                                 BalloonIcon(balloon.flags), KQtBalloonTimeout(balloon));
     }
-    KQtReportBalloon(balloon);
 }
 
 KQtDesktop::Icon* KQtDesktop::FindIcon(HWND hwnd, UINT id) {
@@ -286,7 +280,6 @@ bool KQtDesktop::PresentOnItem(KDesktopToken token, const KPopupRequest& request
 
 void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
     if (PresentOnItem(token, request)) {
-        KQtReportPopup(request.entries);
         return;
     }
     auto* menu = new QMenu();
@@ -321,7 +314,6 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
         });
     }
     menu->popup(QPoint(request.at.x, request.at.y));
-    KQtReportPopup(request.entries);
 }
 
 void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) {
@@ -333,7 +325,6 @@ void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& r
         Answer(token, answer);
     });
     box->open();
-    KQtReportBox(request);
 }
 
 void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) {
@@ -381,7 +372,6 @@ void KQtDesktop::DialogShown(const KDialogView& view) {
     if (const HWND focus = GetFocus()) {
         dialog->SetFocusTo(focus);
     }
-    KQtReportDialog(view, *dialog);
     m_dialogs.push_back(std::move(dialog));
 }
 

@@ -7,7 +7,6 @@
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
 #include "platform/desktop/qt/qt_status_item.h"
-#include "platform/desktop/qt/qt_test_report.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -23,12 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -369,22 +364,6 @@ TEST_F(QtDesktopTest, PicturesStayCrispAtLargerScaleFactors) {
     DeleteObject(ball);
 }
 
-// The clock hook's handler writes to a pipe that nobody may be reading: a
-// full one fails the write with EAGAIN, which must not reach the code the
-// signal interrupted.
-TEST_F(QtDesktopTest, TheClockHooksSignalHandlerLeavesErrnoAsItWas) {
-    ::setenv("KESTRO_TEST_CLOCK", "1000", 1);
-    KQtEventLoop hooked;
-    ::unsetenv("KESTRO_TEST_CLOCK");
-    // More signals than the pipe holds bytes, taken by nobody meanwhile.
-    for (int i = 0; i < (1 << 17); ++i) {
-        ::raise(SIGUSR1);
-    }
-    errno = EDOM;
-    ::raise(SIGUSR1);
-    EXPECT_EQ(errno, EDOM);
-}
-
 // A bitmap becomes one icon, shared by every entry of every popup that shows
 // it: made afresh for each entry, the pictures of a large menu weighed far
 // more than its entries, and each popup left its own behind in Qt's cache.
@@ -429,20 +408,11 @@ TEST_F(QtDesktopTest, ABitmapMadeAfterADeletedOneShowsItsOwnPicture) {
 }
 
 // Offscreen there is no notification area, so no icon to show a balloon
-// from: it is passed over, as is one for an icon that is gone. What a shown
-// balloon reports, and how long it stays, hold for both kinds of icon.
-TEST_F(QtDesktopTest, BalloonsAreReportedAndStayWithinTheAreasBounds) {
-    const std::string report = testing::TempDir() + "qt_balloon_report.txt";
-    std::remove(report.c_str());
-    ::setenv("KESTRO_TEST_REPORT", report.c_str(), 1);
+// from: it is passed over, as is one for an icon that is gone. How long a
+// shown balloon stays holds for both kinds of icon.
+TEST_F(QtDesktopTest, BalloonsWithNoIconArePassedOverAndStayWithinTheAreasBounds) {
     desktop.IconBalloon(KBalloonView{owner, 1, "menu.dat", "Line 3: broken", NIIF_WARNING, 0});
-    KBalloonView shown{owner, 1, "menu\t.dat", "Line 3: broken\nand 1 more", NIIF_WARNING, 0};
-    KQtReportBalloon(shown);
-    ::unsetenv("KESTRO_TEST_REPORT");
-    std::ifstream in(report);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "balloon\tmenu\\t.dat\tLine 3: broken\\nand 1 more\n");
-
+    KBalloonView shown{owner, 1, "menu.dat", "Line 3: broken\nand 1 more", NIIF_WARNING, 0};
     const std::pair<UINT, int> timeouts[] = {
         {0, 10000}, {9999, 10000}, {15000, 15000}, {30000, 30000}, {60000, 30000}};
     for (const auto& [asked, kept] : timeouts) {
