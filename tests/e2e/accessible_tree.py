@@ -10,7 +10,9 @@ expose their widgets), then follows PROGRAM's windows until it is ended:
 
   FOLDER/tree.txt   the windows shown now, rewritten whole (by rename) every
                     tenth of a second and after every event; its first line
-                    is "# N", N counting the rewrites
+                    is "# N", N counting the rewrites, then "# PROGRAM" once
+                    the program is in the tree (its toolkit has joined the
+                    accessibility bus: what it shows from then on is told)
   FOLDER/shown.txt  every window as it was when it first showed, appended,
                     each followed by an empty line
 
@@ -81,14 +83,16 @@ def describe(accessible, depth, lines):
 
 
 def windows():
-    """(path, accessible) of every window of the program shown now."""
-    found = []
+    """(path, accessible) of every window of the program shown now; None
+    while the program is not in the tree."""
+    found = None
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
         app = desktop.get_child_at_index(i)
         try:
             if app is None or app.get_name() != PROGRAM:
                 continue
+            found = found or []
             # Asked afresh every time: nothing the reader holds goes stale.
             app.set_cache_mask(Atspi.Cache.NONE)
             for j in range(app.get_child_count()):
@@ -97,7 +101,8 @@ def windows():
                     found.append((path_of(window), window))
         except GLib.Error:
             continue
-    found.extend(popups.items())
+    if found is not None:
+        found.extend(popups.items())
     return found
 
 
@@ -111,7 +116,8 @@ def rewrite():
     global serial, seen, pending
     pending = False
     blocks, now, new = [], set(), []
-    for path, window in windows():
+    shown = windows()
+    for path, window in shown or []:
         lines = []
         if not describe(window, 0, lines):
             popups.pop(path, None)
@@ -121,7 +127,8 @@ def rewrite():
         if path not in seen:
             new.append(blocks[-1])
     serial += 1
-    write(TREE, f"# {serial}\n" + "".join(blocks))
+    joined = f"# {PROGRAM}\n" if shown is not None else ""
+    write(TREE, f"# {serial}\n{joined}" + "".join(blocks))
     if new:
         with open(SHOWN, "a") as f:
             f.write("".join(block + "\n" for block in new))

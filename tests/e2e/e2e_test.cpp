@@ -49,6 +49,7 @@ protected:
         const auto icon = m_session.WaitForIcon();
         ASSERT_TRUE(icon) << "the icon did not dock; the program said:\n" << m_session.ProgramLog();
         m_icon = *icon;
+        ASSERT_TRUE(m_session.WaitForProgramInTree()) << "the program is not in the tree";
     }
 
     // Does `act`, then waits for a window with `role` to show, in the tree
@@ -402,6 +403,7 @@ TEST(StatusNotifierItemTest, RegistersWithItsTipAndAnswersContextMenuAndActivate
     ASSERT_EQ(session.StartProgram(kSmallDefinition, 5), "");
     const auto item = session.WaitForItem();
     ASSERT_TRUE(item) << "no item registered; the program said:\n" << session.ProgramLog();
+    ASSERT_TRUE(session.WaitForProgramInTree()) << "the program is not in the tree";
     const ShellResult tip = session.CallItem(
         *item, "--method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip");
     EXPECT_NE(tip.out.find("'Kestro'"), std::string::npos) << tip.out;

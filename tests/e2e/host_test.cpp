@@ -78,6 +78,7 @@ protected:
             << "the item did not register; the program said:\n"
             << m_session.ProgramLog();
         m_item = Items().front();
+        ASSERT_TRUE(m_session.WaitForProgramInTree()) << "the program is not in the tree";
         // The icon is what the host drew when the item came; a host may
         // draw it in steps (waybar does), so it is there once two pictures
         // in a row agree.

@@ -138,6 +138,7 @@ protected:
         const auto item = m_session.WaitForItem();
         ASSERT_TRUE(item) << "no item registered; the program said:\n" << m_session.ProgramLog();
         m_item = *item;
+        ASSERT_TRUE(m_session.WaitForProgramInTree()) << "the program is not in the tree";
     }
 
     // Runs our host's steps against the item; its lines.

@@ -591,6 +591,14 @@ std::vector<std::string> XSession::OtherWindows() const {
     return others;
 }
 
+bool XSession::WaitForProgramInTree(std::chrono::milliseconds limit) const {
+    return WaitUntil(
+        [&] {
+            return ReadFile(m_root + "/tree/tree.txt").find("\n# kestro\n") != std::string::npos;
+        },
+        limit);
+}
+
 std::vector<AccessibleWindow> XSession::Windows() const {
     return WindowsOf(ReadFile(m_root + "/tree/tree.txt"));
 }

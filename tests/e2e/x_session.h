@@ -131,6 +131,9 @@ public:
     // The program's visible windows other than its icon (menus, boxes, dialogs).
     std::vector<std::string> OtherWindows() const;
 
+    // True once the program is in the accessibility tree: what it shows
+    // from then on is read. Cases wait for it before they drive the program.
+    bool WaitForProgramInTree(std::chrono::milliseconds limit = 10s) const;
     // The program's windows shown now, read through the accessibility tree.
     std::vector<AccessibleWindow> Windows() const;
     // Every window the program showed so far, as it was when it showed.

@@ -6,6 +6,7 @@
 #include "platform/desktop/qt/qt_modal_widgets.h"
 #include "platform/desktop/qt/qt_status_item.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -69,6 +70,10 @@ void ReleaseFreedMemory() {
 } // namespace
 
 KQtDesktop::KQtDesktop() {
+    // Qt joins the accessibility bus when it is first asked about it, else
+    // at the first window, too late for a screen reader to hear of that one
+    // (an item's popup can be the program's first window).
+    QAccessible::isActive();
     // A watcher that comes later (the panel started again, or one that takes
     // items started where icons were docked) has no items: to the program the
     // taskbar was made anew, and it adds its icon again.
