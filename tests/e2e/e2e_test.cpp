@@ -286,9 +286,9 @@ TEST_F(EndToEndTest, AFileSavedWhileOptionsIsOpenIsReadUnderItAndReachesTheNextP
     ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Edited\nFUNCTION NONE\n"))
         << "no reload under the open dialog";
     // Read while the dialog was open: it is still the one that showed.
-    ASSERT_TRUE(m_session.WaitForWindow(
-        [](const AccessibleWindow& w) { return w.front().name == "Options"; }))
-        << "Options closed";
+    ASSERT_TRUE(m_session.WaitForWindow([](const AccessibleWindow& w) {
+        return w.front().name == "Options";
+    })) << "Options closed";
     EXPECT_EQ(m_session.Shown().size(), seen) << "something else showed";
     Keys("Escape");
     ASSERT_TRUE(OnlyTheIconShows()) << "Options stayed";
@@ -305,8 +305,8 @@ TEST_F(EndToEndTest, ABrokenFileGivesOneBalloonNamingItsLine) {
         return shown;
     };
     EXPECT_TRUE(balloons().empty()) << "a clean file gave a balloon";
-    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead(
-        "ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n"))
+    ASSERT_TRUE(
+        m_session.SaveDefinitionAndWaitForRead("ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n"))
         << "the file was not read again";
     ASSERT_TRUE(WaitUntil([&] { return balloons().size() == 1; })) << m_session.ProgramLog();
     const AccessibleWindow first = balloons().front();
@@ -344,9 +344,9 @@ protected:
 TEST_F(OneMinuteTest, TheReloadTimerReadsTheFileUnderAnOpenDialog) {
     OpenOptions();
     ASSERT_TRUE(m_session.WaitForRead(75s)) << "no reload within a period and a quarter";
-    EXPECT_TRUE(m_session.WaitForWindow(
-        [](const AccessibleWindow& w) { return w.front().name == "Options"; }))
-        << "Options closed";
+    EXPECT_TRUE(m_session.WaitForWindow([](const AccessibleWindow& w) {
+        return w.front().name == "Options";
+    })) << "Options closed";
     Keys("Escape");
     EXPECT_TRUE(OnlyTheIconShows());
 }
@@ -364,9 +364,9 @@ TEST_F(WatchedFileTest, AFileSavedByRenameReachesTheNextPopupWithinASecond) {
     EXPECT_EQ(MenuEntries(before), kPopup);
     EXPECT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Saved\nFUNCTION NONE\n", 1s))
         << "not read within a second of the save";
-    ASSERT_TRUE(m_session.WaitForWindow(
-        [](const AccessibleWindow& w) { return w.front().role == "popup-menu"; }))
-        << "the open popup closed";
+    ASSERT_TRUE(m_session.WaitForWindow([](const AccessibleWindow& w) {
+        return w.front().role == "popup-menu";
+    })) << "the open popup closed";
     Keys("Escape");
     ASSERT_TRUE(OnlyTheIconShows());
     EXPECT_EQ(MenuEntries(RightClick()), "Saved\t-\tAbout...\tOptions...\t-\tExit");

@@ -159,10 +159,9 @@ protected:
     // The windows shown after the first `seen` named `name`.
     std::size_t CountShown(const std::string& name, std::size_t seen = 0) const {
         const auto shown = m_session.Shown();
-        return static_cast<std::size_t>(
-            std::count_if(shown.begin() + static_cast<std::ptrdiff_t>(std::min(seen, shown.size())),
-                          shown.end(),
-                          [&](const AccessibleWindow& w) { return w.front().name == name; }));
+        return static_cast<std::size_t>(std::count_if(
+            shown.begin() + static_cast<std::ptrdiff_t>(std::min(seen, shown.size())), shown.end(),
+            [&](const AccessibleWindow& w) { return w.front().name == name; }));
     }
 
     // Closes the box that shows with Return, and waits for it to go.
@@ -271,8 +270,8 @@ TEST_F(StatusItemTest, AClickOnALayoutFetchedEarlierChoosesTheEntryIfItIsStillTh
             greeting = line.substr(3, line.find(' ', 3) - 3);
         }
     }
-    ASSERT_TRUE(
-        m_session.SaveDefinitionAndWaitForRead("ITEM Other\nCOMMENT Not this\nFUNCTION MESSAGE_BOX\n"));
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead(
+        "ITEM Other\nCOMMENT Not this\nFUNCTION MESSAGE_BOX\n"));
     seen = m_session.Shown().size();
     Host("click '#" + greeting + "'");
     EXPECT_FALSE(m_session.WaitForShown("alert", seen, 1500ms)) << "another entry was chosen";
@@ -314,7 +313,8 @@ TEST_F(StatusItemTest, TheActivatesOfOneDoubleClickOpenOneAboutBox) {
     // A click after the interval is a click of its own.
     const std::size_t seen = m_session.Shown().size();
     Host("activate");
-    EXPECT_TRUE(m_session.WaitForShown("dialog", seen, 5s, kAbout)) << "a later click was swallowed";
+    EXPECT_TRUE(m_session.WaitForShown("dialog", seen, 5s, kAbout))
+        << "a later click was swallowed";
     CloseBox();
 }
 

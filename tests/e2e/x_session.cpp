@@ -192,7 +192,8 @@ std::vector<AccessibleWindow> WindowsOf(const std::string& text) {
 
 bool Matches(const AccessibleWindow& window, const std::string& role,
              const std::optional<std::string>& name) {
-    return !window.empty() && window.front().role == role && (!name || window.front().name == *name);
+    return !window.empty() && window.front().role == role &&
+           (!name || window.front().name == *name);
 }
 
 // Waits for a close of the file at `path` that wrote nothing (a read) after
@@ -529,8 +530,7 @@ void XSession::WriteDefinition(const std::string& definition) const {
     WriteFile(m_root + "/menu.dat", definition);
 }
 
-bool XSession::ReadAfter(const std::function<void()>& act,
-                         std::chrono::milliseconds limit) const {
+bool XSession::ReadAfter(const std::function<void()>& act, std::chrono::milliseconds limit) const {
     return ReadOf(m_root, "menu.dat", act, limit);
 }
 
@@ -607,9 +607,9 @@ std::vector<AccessibleWindow> XSession::Shown() const {
     return WindowsOf(ReadFile(m_root + "/tree/shown.txt"));
 }
 
-std::optional<AccessibleWindow> XSession::WaitForShown(const std::string& role, std::size_t seen,
-                                                       std::chrono::milliseconds limit,
-                                                       const std::optional<std::string>& name) const {
+std::optional<AccessibleWindow>
+XSession::WaitForShown(const std::string& role, std::size_t seen, std::chrono::milliseconds limit,
+                       const std::optional<std::string>& name) const {
     std::optional<AccessibleWindow> found;
     WaitUntil(
         [&] {

@@ -33,8 +33,7 @@ QLabel* LabelToTheLeft(const std::vector<QWidget*>& widgets, const QWidget* cont
         }
         const QRect r = label->geometry();
         const bool sameLine = r.top() <= at.bottom() && at.top() <= r.bottom();
-        if (sameLine && r.right() < at.left() &&
-            (!best || r.right() > best->geometry().right())) {
+        if (sameLine && r.right() < at.left() && (!best || r.right() > best->geometry().right())) {
             best = label;
         }
     }
