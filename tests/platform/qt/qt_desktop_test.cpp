@@ -1,6 +1,7 @@
 // The Qt desktop under the real platform, on Qt's offscreen display: what
 // the platform shows becomes the widgets a person would see, and what that
 // person does with them comes back as the platform's answer.
+#include "platform/desktop/qt/qt_accessible_names.h"
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
 #include "platform/desktop/qt/qt_images.h"
@@ -8,8 +9,10 @@
 #include "platform/desktop/qt/qt_modal_widgets.h"
 #include "platform/desktop/qt/qt_status_item.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -418,6 +421,61 @@ TEST_F(QtDesktopTest, BalloonsWithNoIconArePassedOverAndStayWithinTheAreasBounds
     for (const auto& [asked, kept] : timeouts) {
         shown.timeoutMs = asked;
         EXPECT_EQ(KQtBalloonTimeout(shown), kept) << asked;
+    }
+}
+
+// An edit box is named by its label as a screen reader hears it: the static
+// text just before it in the template, else the nearest one on its line to
+// its left; a label names one box only, and a button is no label.
+TEST_F(QtDesktopTest, EditBoxesAreNamedByTheirLabels) {
+    struct Control {
+        char kind; // L a static text, E an edit box, B a button
+        const char* text;
+        int x, y;
+    };
+    struct Row {
+        const char* why;
+        std::vector<Control> controls;
+        std::vector<const char*> names; // of the edit boxes, in order
+    };
+    const Row rows[] = {
+        {"just before", {{'L', "Period", 0, 0}, {'E', "", 50, 0}}, {"Period"}},
+        {"after it, to its left", {{'E', "", 50, 20}, {'L', "File", 0, 20}}, {"File"}},
+        {"nearest to the left",
+         {{'E', "", 100, 0}, {'L', "Far", 0, 0}, {'L', "Near", 50, 0}},
+         {"Near"}},
+        {"a button between, a label on another line",
+         {{'L', "Top", 0, 0}, {'B', "OK", 0, 20}, {'E', "", 50, 40}},
+         {""}},
+        {"one box per label",
+         {{'L', "Only", 0, 0}, {'E', "", 50, 0}, {'E', "", 100, 0}},
+         {"Only", ""}},
+        {"a shown '&'", {{'L', "Save & quit", 0, 0}, {'E', "", 50, 0}}, {"Save & quit"}},
+    };
+    for (const Row& row : rows) {
+        QWidget dialog;
+        std::vector<QLineEdit*> edits;
+        for (const Control& c : row.controls) {
+            QWidget* widget = nullptr;
+            if (c.kind == 'L') {
+                widget = new QLabel(c.text, &dialog);
+            } else if (c.kind == 'B') {
+                widget = new QPushButton(c.text, &dialog);
+            } else {
+                widget = new QLineEdit(&dialog);
+            }
+            widget->setGeometry(c.x, c.y, 45, 12);
+            if (c.kind == 'E') {
+                edits.push_back(static_cast<QLineEdit*>(widget));
+            }
+        }
+        KQtNameControlsByLabels(dialog);
+        ASSERT_EQ(edits.size(), row.names.size()) << row.why;
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(edits[i]);
+            ASSERT_TRUE(edit) << row.why;
+            EXPECT_EQ(edit->text(QAccessible::Name).toStdString(), row.names[i]) << row.why;
+        }
     }
 }
 
