@@ -66,6 +66,7 @@ protected:
                 // Shown on screen too, not only in the tree: keys go to it then.
                 EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
                     << role << " in the tree but no window of it shows";
+                EXPECT_TRUE(m_session.WaitForActive(role)) << role << " never had the keyboard";
                 return *window;
             }
         }
@@ -91,6 +92,7 @@ protected:
             ADD_FAILURE() << "Options did not show; the program said:\n" << m_session.ProgramLog();
             return {{}};
         }
+        EXPECT_TRUE(m_session.WaitForActive("dialog")) << "Options never had the keyboard";
         return *options;
     }
 
@@ -158,6 +160,7 @@ TEST_F(EndToEndTest, ChoosingAMessageBoxItemShowsItsCaptionTextAndButton) {
     const Accessible* ok = FindIn(*box, "push-button", "OK");
     ASSERT_TRUE(ok) << Describe(*box);
     EXPECT_TRUE(ok->Has("focused") && ok->Has("is-default")) << Describe(*box);
+    ASSERT_TRUE(m_session.WaitForActive("alert")) << "the box never had the keyboard";
     Keys("Return");
     EXPECT_TRUE(OnlyTheIconShows()) << "the box stayed";
 }
@@ -423,12 +426,12 @@ TEST(StatusNotifierItemTest, RegistersWithItsTipAndAnswersContextMenuAndActivate
     };
     const AccessibleWindow popup = call("ContextMenu", "popup-menu");
     EXPECT_EQ(MenuEntries(popup), kPopup) << session.ProgramLog();
-    EXPECT_TRUE(WaitUntil([&] { return !session.OtherWindows().empty(); }));
+    EXPECT_TRUE(session.WaitForActive("popup-menu"));
     EXPECT_TRUE(session.Xdotool("key Escape"));
     ASSERT_TRUE(WaitUntil([&] { return session.OtherWindows().empty(); }));
     const AccessibleWindow about = call("Activate", "dialog");
     EXPECT_EQ(about.front().name, kAbout);
-    EXPECT_TRUE(WaitUntil([&] { return !session.OtherWindows().empty(); }));
+    EXPECT_TRUE(session.WaitForActive("dialog"));
     EXPECT_TRUE(session.Xdotool("key Return"));
 }
 #endif

@@ -164,11 +164,18 @@ protected:
             [&](const AccessibleWindow& w) { return w.front().name == name; }));
     }
 
-    // Closes the box that shows with Return, and waits for it to go.
+    // Closes the box that shows with Return once it has the keyboard, and
+    // waits for it to go; Return again while it stays (a key can be lost).
     void CloseBox() {
-        EXPECT_TRUE(m_session.Xdotool("key Return"));
-        EXPECT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }))
-            << "the box stayed";
+        ASSERT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); })) << "no box shows";
+        EXPECT_TRUE(m_session.WaitForActive()) << "the box never had the keyboard";
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(m_session.Xdotool("key Return"));
+            if (WaitUntil([&] { return m_session.OtherWindows().empty(); }, 2s)) {
+                break;
+            }
+        }
+        EXPECT_TRUE(m_session.OtherWindows().empty()) << "the box stayed";
         EXPECT_TRUE(m_session.WaitForNoWindow());
     }
 
@@ -328,6 +335,7 @@ TEST_F(StatusItemTest, ContextMenuOnX11ShowsTheProgramsOwnPopupByTheIcon) {
                                    "Options...\t-\tExit");
     EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
         << "no popup window shows";
+    EXPECT_TRUE(m_session.WaitForActive("popup-menu"));
     EXPECT_TRUE(m_session.Xdotool("key Escape"));
     EXPECT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
 }

@@ -644,6 +644,15 @@ XSession::WaitForWindow(const std::function<bool(const AccessibleWindow&)>& whic
     return found;
 }
 
+bool XSession::WaitForActive(const std::string& role, std::chrono::milliseconds limit) const {
+    return WaitForWindow(
+               [&](const AccessibleWindow& w) {
+                   return (role.empty() || w.front().role == role) && w.front().Has("active");
+               },
+               limit)
+        .has_value();
+}
+
 bool XSession::WaitForNoWindow(std::chrono::milliseconds limit) const {
     // A tree written after the call began: one from before may not have
     // seen a window go.

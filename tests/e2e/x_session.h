@@ -147,6 +147,9 @@ public:
     std::optional<AccessibleWindow>
     WaitForWindow(const std::function<bool(const AccessibleWindow&)>& which,
                   std::chrono::milliseconds limit = 5s) const;
+    // A window of `role` (any, when none is given) shown now has the
+    // keyboard (it is active), so that keys sent now reach it.
+    bool WaitForActive(const std::string& role = {}, std::chrono::milliseconds limit = 5s) const;
     // True once the tree, read afresh, holds no window of the program.
     bool WaitForNoWindow(std::chrono::milliseconds limit = 5s) const;
 
