@@ -8,8 +8,10 @@ execute_process(COMMAND ${NM} -C ${EXE} OUTPUT_VARIABLE symbols RESULT_VARIABLE 
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cannot list the symbols of ${EXE}")
 endif()
+# The hooks' functions are matched with their parenthesis: the product's own
+# constant for the panel wait (kAreaWait) is no hook.
 foreach(name KHeadlessDesktop KTestingResetPlatform KTestingSetVersion KQtReport
-             ListenForClockSignal OnClockSignal AreaWait KBenchClockedLoop)
+             "ListenForClockSignal(" "OnClockSignal(" "AreaWait(" KBenchClockedLoop)
     string(FIND "${symbols}" "${name}" at)
     if(NOT at EQUAL -1)
         message(FATAL_ERROR "${EXE} links ${name}, which only tests may")
