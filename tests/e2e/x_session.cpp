@@ -404,14 +404,27 @@ std::string XSession::StartDesktop(const std::string& host, Bus bus) {
     }
     std::string errors;
     m_started = true;
-    const ShellResult started = Tool(args, &errors);
-    // What was set up before a failure tells whether a display started.
-    TakeEnvironment();
-    m_wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    const char* display = std::getenv(m_wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
-    m_display = display ? display : "";
-    if (started.code != 0) {
-        return errors.empty() ? "scripts/session failed" : errors;
+    for (int attempt = 0;; ++attempt) {
+        const ShellResult started = Tool(args, &errors);
+        // What was set up before a failure tells whether a display started.
+        TakeEnvironment();
+        m_wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+        const char* display = std::getenv(m_wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+        m_display = display ? display : "";
+        if (started.code == 0) {
+            break;
+        }
+        // On a busy machine a host now and then cannot reach a display that
+        // has just answered; a session made afresh once tells that from a
+        // host that cannot start here at all.
+        if (attempt > 0 || m_display.empty()) {
+            return errors.empty() ? "scripts/session failed" : errors;
+        }
+        Tool("stop " + Quoted(m_root));
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(m_root, ignored)) {
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
     }
     // Under the leak checker: the font configuration library's caches and
     // what the message-bus library keeps for Qt's look for a bus are
