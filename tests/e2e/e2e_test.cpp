@@ -1,6 +1,6 @@
 // The real program on a private virtual X display, docked in a real
 // notification-area host and driven by real input (xdotool). What it shows
-// is read back through the Qt desktop's test report (KESTRO_TEST_REPORT).
+// is read back as a screen reader reads it, through the accessibility bus.
 // Each step waits for what it should bring about, within a bound, and a
 // click that brought nothing about is tried once more.
 #include "x_session.h"
@@ -8,20 +8,26 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "res/resource.h"
-
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <future>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The popup of kSmallDefinition, as the tree names its entries.
+constexpr const char* kPopup = "Greeting\t-\tTools{\tColours\t}\t-\tAbout...\tOptions...\t-\tExit";
+constexpr const char* kAbout = "About Kestro - Quorvane";
+constexpr const char* kMinutesLabel = "Check for modifications every";
+constexpr const char* kFileLabel = "File to check";
+
+// A balloon by the docked icon: a window that holds the file's name.
+bool IsBalloon(const AccessibleWindow& window) {
+    return window.front().role != "popup-menu" && FindIn(window, "label", "menu.dat");
+}
 
 class EndToEndTest : public testing::Test {
 protected:
@@ -32,7 +38,8 @@ protected:
         const std::string display = m_session.StartDisplay();
         if (!m_session.Display().empty() && !display.empty()) {
             FAIL() << "the virtual display " << m_session.Display()
-                   << " started, its notification-area host did not: " << display;
+                   << " started, its notification-area host or its accessibility bus did not: "
+                   << display;
         }
         if (!display.empty()) {
             GTEST_SKIP() << "no X server can be started here (" << display
@@ -42,74 +49,125 @@ protected:
         const auto icon = m_session.WaitForIcon();
         ASSERT_TRUE(icon) << "the icon did not dock; the program said:\n" << m_session.ProgramLog();
         m_icon = *icon;
+        ASSERT_TRUE(m_session.WaitForProgramInTree()) << "the program is not in the tree";
     }
 
-    // Does `act`, then waits for a report line starting with `prefix`;
-    // tries once more when none came (a click can be lost).
-    std::string ActAndWait(const std::string& act, const std::string& prefix) {
+    // Does `act`, then waits for a window with `role` to show, in the tree
+    // and on the screen. When none came, it is tried once more, unless a
+    // window of the program shows by then (the first came late).
+    AccessibleWindow ActAndWait(const std::string& act, const std::string& role) {
+        const std::size_t seen = m_session.Shown().size();
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const std::size_t seen = m_session.Report().size();
+            if (attempt > 0 && !m_session.OtherWindows().empty()) {
+                break;
+            }
             EXPECT_TRUE(m_session.Xdotool(act)) << act;
-            if (const auto line = m_session.WaitForReport(prefix, seen)) {
-                // Shown on screen too, not only asked for: keys go to it then.
+            if (const auto window = m_session.WaitForShown(role, seen)) {
+                // Shown on screen too, not only in the tree: keys go to it then.
                 EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
-                    << prefix << " reported but no window of it shows";
-                return *line;
+                    << role << " in the tree but no window of it shows";
+                EXPECT_TRUE(m_session.WaitForActive(role)) << role << " never had the keyboard";
+                return *window;
             }
         }
-        ADD_FAILURE() << "nothing reported as " << prefix << " after " << act
-                      << "; the program said:\n"
+        if (const auto late = m_session.WaitForShown(role, seen, 0ms)) {
+            return *late;
+        }
+        ADD_FAILURE() << "no " << role << " showed after " << act << "; the program said:\n"
                       << m_session.ProgramLog();
-        return {};
+        return {{}};
     }
 
-    std::string RightClick() {
-        return ActAndWait("mousemove --window " + m_icon + " 11 15 click 3", "popup\t");
+    AccessibleWindow RightClick() {
+        return ActAndWait("mousemove --window " + m_icon + " 11 15 click 3", "popup-menu");
+    }
+
+    // Opens the popup and chooses Options; the dialog as it showed.
+    AccessibleWindow OpenOptions() {
+        RightClick();
+        const std::size_t seen = m_session.Shown().size();
+        Keys("Up Up Return"); // Options, above the separator before Exit
+        const auto options = m_session.WaitForShown("dialog", seen, 5s, "Options");
+        if (!options) {
+            ADD_FAILURE() << "Options did not show; the program said:\n" << m_session.ProgramLog();
+            return {{}};
+        }
+        EXPECT_TRUE(m_session.WaitForActive("dialog")) << "Options never had the keyboard";
+        return *options;
     }
 
     // Keys to whatever has the keyboard (a popup grabs it, a dialog has focus).
     void Keys(const std::string& keys) { EXPECT_TRUE(m_session.Xdotool("key " + keys)) << keys; }
 
+    // Nothing of the program shows, on the screen or in the tree.
     bool OnlyTheIconShows() {
-        return WaitUntil([&] { return m_session.OtherWindows().empty(); });
+        return WaitUntil([&] { return m_session.OtherWindows().empty(); }) &&
+               m_session.WaitForNoWindow();
+    }
+
+    // The object named `name` with `role` in the window of `role` shown now
+    // has the focus.
+    bool FocusIsOn(const std::string& windowRole, const std::string& role,
+                   const std::string& name) {
+        return m_session
+            .WaitForWindow([&](const AccessibleWindow& w) {
+                const Accessible* a = FindIn(w, role, name);
+                return w.front().role == windowRole && a && a->Has("focused");
+            })
+            .has_value();
     }
 
     XSession m_session;
     std::string m_icon;
 };
 
-TEST_F(EndToEndTest, TheIconDocksWithItsTip) {
-    const auto icon = m_session.WaitForReport("icon\t", 0);
-    ASSERT_TRUE(icon);
-    EXPECT_EQ(*icon, "icon\tKestro");
+// The tip is Qt's tooltip over the docked icon: a window of the program's
+// that shows while the pointer rests there (Qt gives it no accessible of its
+// own, so its text is read on the item's path, as its ToolTip property).
+TEST_F(EndToEndTest, TheIconDocksAndShowsItsTipUnderThePointer) {
+    EXPECT_EQ(m_session.DockedIcons().size(), 1u);
+    EXPECT_TRUE(m_session.Xdotool("mousemove --window " + m_icon + " 10 14"));
+    EXPECT_TRUE(m_session.Xdotool("mousemove --window " + m_icon + " 11 15"));
+    EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
+        << "no tip showed over the icon";
+    EXPECT_TRUE(m_session.Xdotool("mousemove 5 5"));
 }
 
 TEST_F(EndToEndTest, ARightClickShowsThePopupWithTheFilesItemsAndTheProgramsOwn) {
-    const std::string popup = RightClick();
-    EXPECT_EQ(popup,
-              "popup\tGreeting\t-\tTools{\tColours\t}\t-\t*&About...\t&Options...\t-\t&Exit");
+    const AccessibleWindow popup = RightClick();
+    EXPECT_EQ(MenuEntries(popup), kPopup) << Describe(popup);
+    EXPECT_TRUE(popup.front().Has("showing")) << Describe(popup);
     EXPECT_TRUE(m_session.Screenshot(std::string(KESTRO_E2E_ARTEFACTS) + "/popup.png"));
+    // The keyboard moves the focus over the entries, as a reader hears it.
+    Keys("Down");
+    EXPECT_TRUE(FocusIsOn("popup-menu", "menu-item", "Greeting"));
+    Keys("Up");
+    EXPECT_TRUE(FocusIsOn("popup-menu", "menu-item", "Exit"));
     Keys("Escape");
     EXPECT_TRUE(OnlyTheIconShows()) << "Escape left the popup open";
 }
 
-TEST_F(EndToEndTest, ChoosingAMessageBoxItemShowsItsText) {
+TEST_F(EndToEndTest, ChoosingAMessageBoxItemShowsItsCaptionTextAndButton) {
     RightClick();
-    const std::size_t seen = m_session.Report().size();
+    const std::size_t seen = m_session.Shown().size();
     Keys("Down Return");
-    const auto box = m_session.WaitForReport("box\t", seen);
+    const auto box = m_session.WaitForShown("alert", seen);
     ASSERT_TRUE(box) << m_session.ProgramLog();
-    EXPECT_EQ(*box, "box\tKestro\tItem selected\\nItem Name: Greeting\\nAssociated data: Have a "
-                    "nice day");
+    EXPECT_EQ(box->front().name, "Kestro");
+    EXPECT_TRUE(FindIn(*box, "label",
+                       "Item selected\nItem Name: Greeting\nAssociated data: Have a nice day"))
+        << Describe(*box);
+    const Accessible* ok = FindIn(*box, "push-button", "OK");
+    ASSERT_TRUE(ok) << Describe(*box);
+    EXPECT_TRUE(ok->Has("focused") && ok->Has("is-default")) << Describe(*box);
+    ASSERT_TRUE(m_session.WaitForActive("alert")) << "the box never had the keyboard";
     Keys("Return");
     EXPECT_TRUE(OnlyTheIconShows()) << "the box stayed";
 }
 
 TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
     RightClick();
-    const std::size_t seen = m_session.Report().size();
     Keys("Up Return"); // the last entry is Exit
-    EXPECT_TRUE(m_session.WaitForReport("icon-removed", seen));
     const auto status = m_session.WaitForExit(10s);
     ASSERT_TRUE(status) << "the program did not end after Exit";
     ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status << "\n" << m_session.ProgramLog();
@@ -126,7 +184,6 @@ TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {
 // copy goes on answering.
 TEST_F(EndToEndTest, ASecondCopyEndsWithZeroAndTheTrayHoldsOneIcon) {
     const std::string storeBefore = m_session.StoreText();
-    const std::size_t seen = m_session.Report().size();
 
     // Bounded, for a copy that would stay; the tray is watched meanwhile.
     auto running = std::async(std::launch::async, [&] {
@@ -145,9 +202,9 @@ TEST_F(EndToEndTest, ASecondCopyEndsWithZeroAndTheTrayHoldsOneIcon) {
     EXPECT_FALSE(twoIcons);
     EXPECT_FALSE(WaitUntil([&] { return m_session.DockedIcons().size() > 1; }, 2s));
     EXPECT_EQ(m_session.DockedIcons().size(), 1u);
-    EXPECT_FALSE(m_session.WaitForReport("icon", seen, 0ms)) << "the second copy showed an icon";
     EXPECT_EQ(m_session.StoreText(), storeBefore);
-    EXPECT_EQ(RightClick().substr(0, 6), "popup\t");
+    EXPECT_EQ(MenuEntries(RightClick()), kPopup);
+    Keys("Escape");
 }
 
 // At logout the session sends SIGTERM: the open Options dialog ends as
@@ -155,17 +212,12 @@ TEST_F(EndToEndTest, ASecondCopyEndsWithZeroAndTheTrayHoldsOneIcon) {
 // the program's own end, and the status is that of an Exit.
 TEST_F(EndToEndTest, SigtermWithOptionsOpenEndsAsExitDoesAndWritesNothing) {
     const std::string storeBefore = m_session.StoreText();
-    RightClick();
-    std::size_t seen = m_session.Report().size();
-    Keys("Up Up Return"); // Options
-    ASSERT_TRUE(m_session.WaitForReport("dialog\tOptions\t", seen)) << m_session.ProgramLog();
+    OpenOptions();
     Keys("End 7"); // typed, never confirmed
     const pid_t program = m_session.ProgramId();
     ASSERT_GT(program, 0);
 
-    seen = m_session.Report().size();
     ASSERT_EQ(::kill(program, SIGTERM), 0);
-    EXPECT_TRUE(m_session.WaitForReport("icon-removed", seen)) << m_session.ProgramLog();
     const auto status = m_session.WaitForExit(10s);
     ASSERT_TRUE(status) << "the program did not end on SIGTERM";
     ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status << "\n" << m_session.ProgramLog();
@@ -174,42 +226,52 @@ TEST_F(EndToEndTest, SigtermWithOptionsOpenEndsAsExitDoesAndWritesNothing) {
     EXPECT_TRUE(WaitUntil([&] { return !m_session.WaitForIcon(0ms); })) << "the icon stayed";
 }
 
-TEST_F(EndToEndTest, ADoubleClickOpensAbout) {
-    const std::string about = ActAndWait(
-        "mousemove --window " + m_icon + " 11 15 click --repeat 2 --delay 80 1", "dialog\t");
-    EXPECT_TRUE(about.starts_with("dialog\tAbout Kestro - Quorvane\t")) << about;
+TEST_F(EndToEndTest, ADoubleClickOpensAboutWithItsTextsAndTheFocusOnOk) {
+    const AccessibleWindow about = ActAndWait(
+        "mousemove --window " + m_icon + " 11 15 click --repeat 2 --delay 80 1", "dialog");
+    EXPECT_EQ(about.front().name, kAbout) << Describe(about);
+    EXPECT_TRUE(FindIn(about, "label", "Quorvane - version 1.1")) << Describe(about);
+    EXPECT_TRUE(FindIn(about, "label", "Copyright (C) 2026 Orlan Dornhaven\nAll rights reserved."))
+        << Describe(about);
+    EXPECT_TRUE(FocusIsOn("dialog", "push-button", "OK")) << Describe(about);
     Keys("Return");
     EXPECT_TRUE(OnlyTheIconShows()) << "About stayed";
 }
 
-TEST_F(EndToEndTest, OptionsChangesThePeriodAndThePathAndTheStoreHoldsThem) {
-    RightClick();
-    const std::size_t seen = m_session.Report().size();
-    Keys("Up Up Return"); // Options, above the separator before Exit
-    const auto options = m_session.WaitForReport("dialog\tOptions\t", seen);
-    ASSERT_TRUE(options) << m_session.ProgramLog();
-    const std::string dialog = Shell("xdotool search --onlyvisible --name '^Options$'").out;
-    ASSERT_FALSE(dialog.empty());
-    const std::string window = dialog.substr(0, dialog.find('\n'));
-    // Clicks into the middle of a control, where the report says it sits in
-    // the dialog's window.
-    const auto clickInto = [&](int id) {
-        const std::string tag = "\t" + std::to_string(id) + "@";
-        const auto at = options->find(tag);
-        ASSERT_NE(at, std::string::npos) << *options;
-        int x = 0, y = 0, w = 0, h = 0;
-        ASSERT_EQ(std::sscanf(options->c_str() + at + tag.size(), "%d,%d,%d,%d", &x, &y, &w, &h),
-                  4);
-        EXPECT_TRUE(m_session.Xdotool("mousemove --window " + window + " " +
-                                      std::to_string(x + w / 2) + " " + std::to_string(y + h / 2) +
+// The Options dialog as a screen reader gives it: its edit boxes named by
+// their labels and holding the stored values, its buttons by their texts,
+// the focus where the person puts it; what is typed is what the store gets.
+TEST_F(EndToEndTest, OptionsNamesItsControlsAndTheStoreHoldsWhatIsTypedIntoThem) {
+    const AccessibleWindow options = OpenOptions();
+    const Accessible* minutes = FindIn(options, "text", kMinutesLabel);
+    const Accessible* file = FindIn(options, "text", kFileLabel);
+    ASSERT_TRUE(minutes && file) << "edit boxes not named by their labels:\n" << Describe(options);
+    EXPECT_EQ(minutes->text, "5");
+    EXPECT_EQ(file->text, m_session.Root() + "/menu.dat");
+    for (const char* button : {"OK", "Cancel", "Select File"}) {
+        EXPECT_TRUE(FindIn(options, "push-button", button)) << button << "\n" << Describe(options);
+    }
+    EXPECT_TRUE(FindIn(options, "panel", "Notification")) << Describe(options);
+    EXPECT_TRUE(FocusIsOn("dialog", "push-button", "OK")) << "the first control has no focus";
+
+    // Clicks into the middle of a control, where the tree says it is.
+    const auto clickInto = [&](const Accessible& control) {
+        EXPECT_TRUE(m_session.Xdotool("mousemove " + std::to_string(control.x + control.width / 2) +
+                                      " " + std::to_string(control.y + control.height / 2) +
                                       " click 1"));
+        EXPECT_TRUE(FocusIsOn("dialog", "text", control.name)) << control.name;
     };
     const std::string path = m_session.Root() + "/other.dat";
-    clickInto(IDC_MINUTES);
+    clickInto(*minutes);
     Keys("ctrl+a 3");
-    clickInto(IDC_FILE_PATH);
+    clickInto(*file);
     Keys("ctrl+a");
     EXPECT_TRUE(m_session.Xdotool("type --delay 5 '" + path + "'"));
+    EXPECT_TRUE(m_session.WaitForWindow([&](const AccessibleWindow& w) {
+        const Accessible* typed = FindIn(w, "text", kFileLabel);
+        const Accessible* period = FindIn(w, "text", kMinutesLabel);
+        return typed && period && typed->text == path && period->text == "3";
+    })) << "the boxes do not hold what was typed";
     Keys("Return");
     EXPECT_TRUE(WaitUntil([&] {
         const std::string store = m_session.StoreText();
@@ -219,20 +281,21 @@ TEST_F(EndToEndTest, OptionsChangesThePeriodAndThePathAndTheStoreHoldsThem) {
     EXPECT_TRUE(OnlyTheIconShows()) << "Options stayed";
 }
 
-TEST_F(EndToEndTest, AFileEditedWhileOptionsIsOpenReachesTheNextPopupAfterATick) {
-    RightClick();
-    const std::size_t seen = m_session.Report().size();
-    Keys("Up Up Return"); // Options
-    ASSERT_TRUE(m_session.WaitForReport("dialog\tOptions\t", seen)) << m_session.ProgramLog();
-    m_session.WriteDefinition("ITEM Edited\nFUNCTION NONE\n");
-    // One tick of the clock hook is one reload period; the timer reloads
-    // under the open dialog. The next popup shows what it read.
-    ASSERT_TRUE(m_session.AdvanceClockAndWaitForRead()) << "no reload under the open dialog";
-    ASSERT_FALSE(m_session.OtherWindows().empty());
+// A file saved while Options is open is read under the dialog (the watch's
+// reload runs in the dialog's loop), and the next popup shows what it read.
+TEST_F(EndToEndTest, AFileSavedWhileOptionsIsOpenIsReadUnderItAndReachesTheNextPopup) {
+    OpenOptions();
+    const std::size_t seen = m_session.Shown().size();
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Edited\nFUNCTION NONE\n"))
+        << "no reload under the open dialog";
+    // Read while the dialog was open: it is still the one that showed.
+    ASSERT_TRUE(m_session.WaitForWindow([](const AccessibleWindow& w) {
+        return w.front().name == "Options";
+    })) << "Options closed";
+    EXPECT_EQ(m_session.Shown().size(), seen) << "something else showed";
     Keys("Escape");
     ASSERT_TRUE(OnlyTheIconShows()) << "Options stayed";
-    const std::string popup = RightClick();
-    EXPECT_TRUE(popup.starts_with("popup\tEdited\t-\t*&About...")) << popup;
+    EXPECT_EQ(MenuEntries(RightClick()), "Edited\t-\tAbout...\tOptions...\t-\tExit");
     Keys("Escape");
 }
 
@@ -240,38 +303,55 @@ TEST_F(EndToEndTest, AFileEditedWhileOptionsIsOpenReachesTheNextPopupAfterATick)
 // finding's line; the same file read again gives none, an edit a new one.
 TEST_F(EndToEndTest, ABrokenFileGivesOneBalloonNamingItsLine) {
     const auto balloons = [&] {
-        std::vector<std::string> lines;
-        for (const std::string& line : m_session.Report()) {
-            if (line.rfind("balloon\t", 0) == 0) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
+        std::vector<AccessibleWindow> shown = m_session.Shown();
+        std::erase_if(shown, [](const AccessibleWindow& w) { return !IsBalloon(w); });
+        return shown;
     };
     EXPECT_TRUE(balloons().empty()) << "a clean file gave a balloon";
-    m_session.WriteDefinition("ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n");
-    std::size_t seen = m_session.Report().size();
-    ASSERT_TRUE(m_session.AdvanceClock());
-    const auto first = m_session.WaitForReport("balloon\t", seen);
-    ASSERT_TRUE(first) << m_session.ProgramLog();
-    EXPECT_EQ(*first, "balloon\tmenu.dat\tLine 3: this line holds no keyword and is passed "
-                      "over; start a note with '//'\\nand 1 more");
+    ASSERT_TRUE(
+        m_session.SaveDefinitionAndWaitForRead("ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n"))
+        << "the file was not read again";
+    ASSERT_TRUE(WaitUntil([&] { return balloons().size() == 1; })) << m_session.ProgramLog();
+    const AccessibleWindow first = balloons().front();
+    EXPECT_TRUE(FindIn(first, "label",
+                       "Line 3: this line holds no keyword and is passed over; start a note "
+                       "with '//'\nand 1 more"))
+        << Describe(first);
     EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
-        << "the balloon was asked for but does not show";
+        << "the balloon is in the tree but does not show";
     EXPECT_TRUE(m_session.Screenshot(std::string(KESTRO_E2E_ARTEFACTS) + "/balloon.png"));
     EXPECT_NE(m_session.ProgramLog().find("menu.dat:3: warning: "), std::string::npos)
         << m_session.ProgramLog();
 
-    // Read again unchanged, then edited: the ticks come in order, so the
+    // Read again unchanged, then edited: the reads come in order, so the
     // balloon of the edit is the second of all.
-    ASSERT_TRUE(m_session.AdvanceClock());
-    m_session.WriteDefinition("ITEM Greeting\nFUNCTION NONE\nEND_BRANCH\n");
-    seen = m_session.Report().size();
-    ASSERT_TRUE(m_session.AdvanceClock());
-    const auto second = m_session.WaitForReport("balloon\t", seen);
-    ASSERT_TRUE(second) << m_session.ProgramLog();
-    EXPECT_NE(second->find("Line 3: this END_BRANCH"), std::string::npos) << *second;
-    EXPECT_EQ(balloons().size(), 2u);
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead(
+        "ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n"));
+    ASSERT_TRUE(
+        m_session.SaveDefinitionAndWaitForRead("ITEM Greeting\nFUNCTION NONE\nEND_BRANCH\n"));
+    ASSERT_TRUE(WaitUntil([&] { return balloons().size() >= 2; })) << m_session.ProgramLog();
+    const std::vector<AccessibleWindow> both = balloons();
+    ASSERT_EQ(both.size(), 2u) << Describe(both.back());
+    EXPECT_TRUE(std::any_of(both[1].begin(), both[1].end(), [](const Accessible& a) {
+        return a.name.find("Line 3: this END_BRANCH") != std::string::npos;
+    })) << Describe(both[1]);
+}
+
+// With a period of one minute, the reload timer reads the file each minute,
+// also while a dialog is open: its loop keeps the timers going.
+class OneMinuteTest : public EndToEndTest {
+protected:
+    unsigned Period() const override { return 1; }
+};
+
+TEST_F(OneMinuteTest, TheReloadTimerReadsTheFileUnderAnOpenDialog) {
+    OpenOptions();
+    ASSERT_TRUE(m_session.WaitForRead(75s)) << "no reload within a period and a quarter";
+    EXPECT_TRUE(m_session.WaitForWindow([](const AccessibleWindow& w) {
+        return w.front().name == "Options";
+    })) << "Options closed";
+    Keys("Escape");
+    EXPECT_TRUE(OnlyTheIconShows());
 }
 
 // With an hour's period, the file is watched: saved by rename, as editors
@@ -283,36 +363,16 @@ protected:
 };
 
 TEST_F(WatchedFileTest, AFileSavedByRenameReachesTheNextPopupWithinASecond) {
-    const std::string path = m_session.Root() + "/menu.dat";
-    // The program's reads of the file: each ends in a close without writing.
-    const int reads = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(reads, 0);
-    ASSERT_GE(::inotify_add_watch(reads, m_session.Root().c_str(), IN_CLOSE_NOWRITE), 0);
-    const auto readSeen = [&] {
-        alignas(inotify_event) char buffer[4096];
-        bool seen = false;
-        for (ssize_t n; (n = ::read(reads, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                seen = seen || (e->len > 0 && std::string(e->name) == "menu.dat");
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-        return seen;
-    };
-    const std::string before = RightClick();
-    readSeen(); // whatever came before the save
-
-    std::ofstream(path + ".new") << "ITEM Saved\nFUNCTION NONE\n";
-    std::filesystem::rename(path + ".new", path);
-    EXPECT_TRUE(WaitUntil(readSeen, 1s)) << "not read within a second of the save";
-    ::close(reads);
-    ASSERT_FALSE(m_session.OtherWindows().empty()) << "the open popup closed";
+    const AccessibleWindow before = RightClick();
+    EXPECT_EQ(MenuEntries(before), kPopup);
+    EXPECT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Saved\nFUNCTION NONE\n", 1s))
+        << "not read within a second of the save";
+    ASSERT_TRUE(m_session.WaitForWindow([](const AccessibleWindow& w) {
+        return w.front().role == "popup-menu";
+    })) << "the open popup closed";
     Keys("Escape");
     ASSERT_TRUE(OnlyTheIconShows());
-    EXPECT_TRUE(before.starts_with("popup\tGreeting\t")) << before;
-    const std::string after = RightClick();
-    EXPECT_TRUE(after.starts_with("popup\tSaved\t-\t*&About...")) << after;
+    EXPECT_EQ(MenuEntries(RightClick()), "Saved\t-\tAbout...\tOptions...\t-\tExit");
     Keys("Escape");
 }
 
@@ -325,7 +385,7 @@ TEST_F(EndToEndTest, TheIconDocksAgainWhenTheHostComesBack) {
     ASSERT_TRUE(icon) << "the icon did not dock again; the program said:\n"
                       << m_session.ProgramLog();
     m_icon = *icon;
-    RightClick(); // and it answers there
+    EXPECT_EQ(MenuEntries(RightClick()), kPopup); // and it answers there
     Keys("Escape");
     EXPECT_TRUE(OnlyTheIconShows());
 }
@@ -346,26 +406,32 @@ TEST(StatusNotifierItemTest, RegistersWithItsTipAndAnswersContextMenuAndActivate
     ASSERT_EQ(session.StartProgram(kSmallDefinition, 5), "");
     const auto item = session.WaitForItem();
     ASSERT_TRUE(item) << "no item registered; the program said:\n" << session.ProgramLog();
+    ASSERT_TRUE(session.WaitForProgramInTree()) << "the program is not in the tree";
     const ShellResult tip = session.CallItem(
         *item, "--method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem ToolTip");
     EXPECT_NE(tip.out.find("'Kestro'"), std::string::npos) << tip.out;
 
-    const auto call = [&](const std::string& method, const std::string& prefix) {
+    const auto call = [&](const std::string& method, const std::string& role) {
+        const std::size_t seen = session.Shown().size();
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const std::size_t seen = session.Report().size();
+            if (attempt > 0 && !session.OtherWindows().empty()) {
+                break; // the first came late
+            }
             session.CallItem(*item, "--method org.kde.StatusNotifierItem." + method + " 10 10");
-            if (const auto line = session.WaitForReport(prefix, seen)) {
-                return *line;
+            if (const auto window = session.WaitForShown(role, seen)) {
+                return *window;
             }
         }
-        return std::string();
+        return session.WaitForShown(role, seen, 0ms).value_or(AccessibleWindow{{}});
     };
-    const std::string popup = call("ContextMenu", "popup\t");
-    EXPECT_TRUE(popup.starts_with("popup\tGreeting\t")) << popup << session.ProgramLog();
+    const AccessibleWindow popup = call("ContextMenu", "popup-menu");
+    EXPECT_EQ(MenuEntries(popup), kPopup) << session.ProgramLog();
+    EXPECT_TRUE(session.WaitForActive("popup-menu"));
     EXPECT_TRUE(session.Xdotool("key Escape"));
     ASSERT_TRUE(WaitUntil([&] { return session.OtherWindows().empty(); }));
-    const std::string about = call("Activate", "dialog\t");
-    EXPECT_TRUE(about.starts_with("dialog\tAbout Kestro - Quorvane\t")) << about;
+    const AccessibleWindow about = call("Activate", "dialog");
+    EXPECT_EQ(about.front().name, kAbout);
+    EXPECT_TRUE(session.WaitForActive("dialog"));
     EXPECT_TRUE(session.Xdotool("key Return"));
 }
 #endif

@@ -2,7 +2,8 @@
 // headless sway (Wayland) and xfce4-panel's status tray on Xvfb (X11), each
 // on a private session bus. The host draws Kestro's menu itself; the cases
 // find the icon and the menu's rows on pictures of the screen and click them
-// with real input, and read back what Kestro showed through its test report.
+// with real input, and read back what Kestro showed as a screen reader reads
+// it, through the accessibility bus.
 // Each case skips, saying why, where its host cannot be started.
 #include "host_input.h"
 #include "picture.h"
@@ -18,15 +19,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// The popup of kSmallDefinition, as the program reports it.
-constexpr const char* kPopup =
-    "popup\tGreeting\t-\tTools{\tColours\t}\t-\t*&About...\t&Options...\t-\t&Exit";
-constexpr const char* kAbout = "dialog\tAbout Kestro - Quorvane\t";
+// The entries of kSmallDefinition's popup (as MenuEntries gives them).
+constexpr const char* kPopup = "Greeting\t-\tTools{\tColours\t}\t-\tAbout...\tOptions...\t-\tExit";
+constexpr const char* kAbout = "About Kestro - Quorvane";
 
 // One entry of the menu as the host shows it: its label (mnemonic and
 // default mark taken off) and the middle of its row on the screen.
@@ -35,29 +34,19 @@ struct Row {
     int x = 0, y = 0;
 };
 
-// The top-level entries of a report's popup line, "-" for a separator.
+// The top-level entries of a popup's entries, "-" for a separator.
 std::vector<std::string> TopLevel(const std::string& popup) {
     std::vector<std::string> entries;
     int depth = 0;
-    std::size_t start = popup.find('\t');
-    while (start != std::string::npos) {
-        const std::size_t end = popup.find('\t', start + 1);
-        std::string entry =
-            popup.substr(start + 1, end == std::string::npos ? end : end - start - 1);
-        start = end;
+    std::istringstream all(popup);
+    for (std::string entry; std::getline(all, entry, '\t');) {
         if (entry == "}") {
             --depth;
             continue;
         }
         const bool opens = entry.ends_with("{");
         if (depth == 0) {
-            std::string label;
-            for (const char c : opens ? entry.substr(0, entry.size() - 1) : entry) {
-                if (c != '&' && !(label.empty() && c == '*')) {
-                    label += c;
-                }
-            }
-            entries.push_back(label);
+            entries.push_back(opens ? entry.substr(0, entry.size() - 1) : entry);
         }
         depth += opens ? 1 : 0;
     }
@@ -89,6 +78,7 @@ protected:
             << "the item did not register; the program said:\n"
             << m_session.ProgramLog();
         m_item = Items().front();
+        ASSERT_TRUE(m_session.WaitForProgramInTree()) << "the program is not in the tree";
         // The icon is what the host drew when the item came; a host may
         // draw it in steps (waybar does), so it is there once two pictures
         // in a row agree.
@@ -160,24 +150,23 @@ protected:
         return found;
     }
 
-    // A right click on the icon; the rows of the menu the host then shows,
-    // once it is drawn (the click is tried once more when nothing came).
+    // A right click on the icon; the rows of the menu the host then shows
+    // for `expected` entries, once it is drawn. The click is tried once more
+    // when nothing came, unless the menu of the first came late.
     std::vector<Row> OpenMenu(const std::string& expected = kPopup) {
+        std::vector<Row> rows;
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const std::size_t seen = m_session.Report().size();
+            if (attempt > 0 && !(rows = MenuRows(expected)).empty()) {
+                return rows;
+            }
             EXPECT_TRUE(m_input->Move(m_icon.CentreX(), m_icon.CentreY()));
             EXPECT_TRUE(m_input->Click(HostInput::Button::Right));
-            const auto popup = m_session.WaitForReport("popup\t", seen);
-            if (!popup) {
-                continue;
-            }
-            EXPECT_EQ(*popup, expected);
-            std::vector<Row> rows;
-            if (WaitUntil([&] { return !(rows = MenuRows(*popup)).empty(); })) {
+            if (WaitUntil([&] { return !(rows = MenuRows(expected)).empty(); })) {
                 return rows;
             }
         }
-        ADD_FAILURE() << "no menu shown; the program said:\n" << m_session.ProgramLog();
+        ADD_FAILURE() << "no menu of " << expected << " shown; the program said:\n"
+                      << m_session.ProgramLog();
         return {};
     }
 
@@ -218,8 +207,11 @@ protected:
         const std::vector<Row> rows = OpenMenu();
         for (const Row& row : rows) {
             if (row.label == label) {
+                const Picture before = Shot();
                 ASSERT_TRUE(m_input->Move(row.x, row.y));
-                std::this_thread::sleep_for(150ms); // the host's menus ignore an instant click
+                // The host's menus ignore a click that comes before they
+                // have taken the pointer in: the row lights up once they have.
+                WaitUntil([&] { return !Shot().ChangedFrom(before).Empty(); }, 2s);
                 ASSERT_TRUE(m_input->Click(HostInput::Button::Left));
                 return;
             }
@@ -297,36 +289,45 @@ TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoWindowOf
 }
 
 TEST_P(HostTest, ChoosingAboutOpensTheAboutBox) {
-    const std::size_t seen = m_session.Report().size();
+    const std::size_t seen = m_session.Shown().size();
     Choose("About...");
-    const auto about = m_session.WaitForReport(kAbout, seen);
+    const auto about = m_session.WaitForShown("dialog", seen, 5s, kAbout);
     ASSERT_TRUE(about) << m_session.ProgramLog();
+    const Accessible* ok = FindIn(*about, "push-button", "OK");
+    ASSERT_TRUE(ok) << Describe(*about);
+    EXPECT_TRUE(ok->Has("is-default")) << Describe(*about);
     EXPECT_TRUE(WaitUntil([&] { return Toplevels().size() == 1; }));
     CloseBox();
 }
 
 TEST_P(HostTest, AMessageBoxEntryShowsItsBox) {
-    const std::size_t seen = m_session.Report().size();
+    const std::size_t seen = m_session.Shown().size();
     Choose("Greeting");
-    const auto box = m_session.WaitForReport("box\t", seen);
+    const auto box = m_session.WaitForShown("alert", seen);
     ASSERT_TRUE(box) << m_session.ProgramLog();
-    EXPECT_EQ(*box, "box\tKestro\tItem selected\\nItem Name: Greeting\\nAssociated data: Have a "
-                    "nice day");
+    EXPECT_EQ(box->front().name, "Kestro");
+    EXPECT_TRUE(FindIn(*box, "label",
+                       "Item selected\nItem Name: Greeting\nAssociated data: Have a nice day"))
+        << Describe(*box);
+    EXPECT_TRUE(FindIn(*box, "push-button", "OK")) << Describe(*box);
     CloseBox();
 }
 
 TEST_P(HostTest, ADoubleClickOpensOneAboutBox) {
-    const std::size_t seen = m_session.Report().size();
+    const std::size_t seen = m_session.Shown().size();
     ASSERT_TRUE(m_input->Move(m_icon.CentreX(), m_icon.CentreY()));
     ASSERT_TRUE(m_input->DoubleClick(HostInput::Button::Left));
-    ASSERT_TRUE(m_session.WaitForReport(kAbout, seen)) << m_session.ProgramLog();
+    ASSERT_TRUE(m_session.WaitForShown("dialog", seen, 5s, kAbout)) << m_session.ProgramLog();
     ASSERT_TRUE(WaitUntil([&] { return !Toplevels().empty(); }));
-    // Long enough for a second box to have come.
-    std::this_thread::sleep_for(1s);
-    const std::vector<std::string> lines = m_session.Report();
-    EXPECT_EQ(std::count_if(lines.begin() + static_cast<long>(seen), lines.end(),
-                            [](const std::string& line) { return line.starts_with(kAbout); }),
-              1);
+    const auto abouts = [&] {
+        const std::vector<AccessibleWindow> shown = m_session.Shown();
+        return std::count_if(shown.begin() + static_cast<long>(std::min(seen, shown.size())),
+                             shown.end(),
+                             [](const AccessibleWindow& w) { return w.front().name == kAbout; });
+    };
+    // Within long enough for a second box to have come, none did.
+    EXPECT_FALSE(WaitUntil([&] { return abouts() > 1; }, 1s));
+    EXPECT_EQ(abouts(), 1);
     EXPECT_EQ(Toplevels().size(), 1u) << testing::PrintToString(Toplevels());
     CloseBox();
 }
@@ -336,9 +337,8 @@ TEST_P(HostTest, AnEditedFileReachesTheNextMenu) {
     // show the new one.
     ASSERT_EQ(OpenMenu().size(), 5u);
     CloseMenu();
-    m_session.WriteDefinition("ITEM Edited\nFUNCTION NONE\n");
-    ASSERT_TRUE(m_session.AdvanceClock());
-    const std::vector<Row> rows = OpenMenu("popup\tEdited\t-\t*&About...\t&Options...\t-\t&Exit");
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Edited\nFUNCTION NONE\n"));
+    const std::vector<Row> rows = OpenMenu("Edited\t-\tAbout...\tOptions...\t-\tExit");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].label, "Edited");
     CloseMenu();
@@ -380,26 +380,29 @@ class HostLaterTest : public testing::TestWithParam<const char*> {};
 TEST_P(HostLaterTest, StartedFiveSecondsBeforeTheHostItDocksWhenItComes) {
     XSession session;
     const bool wayland = std::string(GetParam()) == "waybar";
-    const std::string why =
-        session.StartDesktop(wayland ? "wayland" : "none", XSession::Bus::Private);
+    const std::string why = session.StartDesktop(wayland ? "wayland" : "none");
     if (!why.empty()) {
         GTEST_SKIP() << "no session for " << GetParam() << " here: " << why;
     }
     ASSERT_EQ(session.StartProgram(kSmallDefinition, 5), "");
-    std::this_thread::sleep_for(5s);
-    ASSERT_FALSE(session.WaitForExit(0ms)) << "it ended:\n" << session.ProgramLog();
+    ASSERT_FALSE(session.WaitForExit(5s)) << "it ended:\n" << session.ProgramLog();
     EXPECT_NE(session.ProgramLog().find("waiting for a notification area"), std::string::npos)
         << session.ProgramLog();
     const std::string host = session.StartHost(GetParam());
     if (!host.empty()) {
         GTEST_SKIP() << GetParam() << " cannot be started here: " << host;
     }
-    EXPECT_TRUE(session.WaitForReport("icon\tKestro", 0, 10s)) << session.ProgramLog();
-    const ShellResult items = session.SessionShell(
-        "gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
-        "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
-        "org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems");
-    EXPECT_NE(items.out.find("StatusNotifierItem"), std::string::npos) << items.out;
+    ShellResult items;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            items = session.SessionShell(
+                "gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
+                "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
+                "org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems");
+            return items.out.find("StatusNotifierItem") != std::string::npos;
+        },
+        10s))
+        << items.out << session.ProgramLog();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostLaterTest, testing::Values("waybar", "xfce4-panel"), HostName);

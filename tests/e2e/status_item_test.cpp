@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -45,6 +44,8 @@ constexpr const char* kLayout = "_Greeting\n"
                                 "_Options...\n"
                                 "-\n"
                                 "_Exit\n";
+
+constexpr const char* kAbout = "About Kestro - Quorvane";
 
 // The revision a "revision N" line gives, -1 when there is none.
 long Revision(const std::string& line) {
@@ -100,18 +101,6 @@ bool StartedFrom(const std::string& root, const std::string& name) {
     return false;
 }
 
-// The program has read `path` since it was last written (the file system
-// keeps the time of the first read after a write).
-bool ReadSinceWritten(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return false;
-    }
-    const auto& a = status.st_atim;
-    const auto& m = status.st_mtim;
-    return a.tv_sec > m.tv_sec || (a.tv_sec == m.tv_sec && a.tv_nsec >= m.tv_nsec);
-}
-
 class StatusItemTest : public testing::Test {
 protected:
     // A display with no tray on it, and a bus with a watcher: the icon can
@@ -149,6 +138,7 @@ protected:
         const auto item = m_session.WaitForItem();
         ASSERT_TRUE(item) << "no item registered; the program said:\n" << m_session.ProgramLog();
         m_item = *item;
+        ASSERT_TRUE(m_session.WaitForProgramInTree()) << "the program is not in the tree";
     }
 
     // Runs our host's steps against the item; its lines.
@@ -159,17 +149,34 @@ protected:
         return Lines(result.out);
     }
 
-    std::optional<std::string> Reported(const std::string& prefix, std::size_t seen,
-                                        std::chrono::milliseconds limit = 5s) const {
-        return m_session.WaitForReport(prefix, seen, limit);
+    // The revision of the layout a host fetches now. With no popup open,
+    // that makes one, so it is one more than the last popup's.
+    long FetchedRevision() const {
+        const auto lines = Host("layout");
+        return lines.empty() ? -1 : Revision(lines[0]);
     }
 
-    // Report lines after the first `seen` that start with `prefix`.
-    std::size_t CountReported(const std::string& prefix, std::size_t seen = 0) const {
-        const auto lines = m_session.Report();
-        const auto from = lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size()));
+    // The windows shown after the first `seen` named `name`.
+    std::size_t CountShown(const std::string& name, std::size_t seen = 0) const {
+        const auto shown = m_session.Shown();
         return static_cast<std::size_t>(std::count_if(
-            from, lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+            shown.begin() + static_cast<std::ptrdiff_t>(std::min(seen, shown.size())), shown.end(),
+            [&](const AccessibleWindow& w) { return w.front().name == name; }));
+    }
+
+    // Closes the box that shows with Return once it has the keyboard, and
+    // waits for it to go; Return again while it stays (a key can be lost).
+    void CloseBox() {
+        ASSERT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); })) << "no box shows";
+        EXPECT_TRUE(m_session.WaitForActive()) << "the box never had the keyboard";
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(m_session.Xdotool("key Return"));
+            if (WaitUntil([&] { return m_session.OtherWindows().empty(); }, 2s)) {
+                break;
+            }
+        }
+        EXPECT_TRUE(m_session.OtherWindows().empty()) << "the box stayed";
+        EXPECT_TRUE(m_session.WaitForNoWindow());
     }
 
     XSession m_session;
@@ -186,13 +193,10 @@ TEST_F(StatusItemTest, TheItemNamesTheProgramAndItsMenuAndHasTheIconAtTheHostsSi
 }
 
 TEST_F(StatusItemTest, AboutToShowBuildsThePopupAndItBecomesTheLayoutWithANewRevision) {
-    const std::size_t seen = m_session.Report().size();
     const auto first = Host("show layout");
     ASSERT_GE(first.size(), 2u);
     EXPECT_EQ(first[0], "show true");
     EXPECT_EQ(LayoutAfter(first, 1), kLayout);
-    // The program built it as it builds every popup.
-    EXPECT_TRUE(Reported("popup\t&Greeting\t", seen)) << m_session.ProgramLog();
 
     const auto second = Host("show layout");
     ASSERT_GE(second.size(), 2u);
@@ -211,21 +215,20 @@ TEST_F(StatusItemTest, ALayoutAskedForBeforeThePopupExistsIsAnsweredOnceItDoes) 
 }
 
 TEST_F(StatusItemTest, ClickedChoosesTheEntryAndTheProgramRunsItsCommand) {
-    const std::size_t seen = m_session.Report().size();
+    const std::size_t seen = m_session.Shown().size();
     Host("show layout click _Greeting");
-    const auto box = Reported("box\t", seen);
+    const auto box = m_session.WaitForShown("alert", seen);
     ASSERT_TRUE(box) << m_session.ProgramLog();
-    EXPECT_EQ(*box, "box\tKestro\tItem selected\\nItem Name: &Greeting\\nAssociated data: Have a "
-                    "nice day");
-    EXPECT_TRUE(m_session.Xdotool("key Return"));
-    EXPECT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); })) << "the box stayed";
+    EXPECT_EQ(box->front().name, "Kestro");
+    EXPECT_TRUE(FindIn(*box, "label",
+                       "Item selected\nItem Name: &Greeting\nAssociated data: Have a nice day"))
+        << Describe(*box);
+    CloseBox();
 
-    const std::size_t later = m_session.Report().size();
+    const std::size_t later = m_session.Shown().size();
     Host("show layout click _About...");
-    const auto about = Reported("dialog\t", later);
-    ASSERT_TRUE(about) << m_session.ProgramLog();
-    EXPECT_TRUE(about->starts_with("dialog\tAbout Kestro - Quorvane\t")) << *about;
-    EXPECT_TRUE(m_session.Xdotool("key Return"));
+    EXPECT_TRUE(m_session.WaitForShown("dialog", later, 5s, kAbout)) << m_session.ProgramLog();
+    CloseBox();
 }
 
 // A host sends "closed" as its menu hides, before the "clicked" of the entry
@@ -233,18 +236,20 @@ TEST_F(StatusItemTest, ClickedChoosesTheEntryAndTheProgramRunsItsCommand) {
 // the popup with nothing chosen, so a click that comes later reaches a
 // popup made afresh for it.
 TEST_F(StatusItemTest, ClosedThenClickedChoosesInThatPopupAndClosedAloneEndsIt) {
-    std::size_t seen = m_session.Report().size();
-    Host("show layout closed click _Greeting");
-    EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
-    EXPECT_EQ(CountReported("popup\t", seen), 1u);
-    EXPECT_TRUE(m_session.Xdotool("key Return"));
-    ASSERT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
+    // Each popup the program makes is a layout of its own revision.
+    std::size_t seen = m_session.Shown().size();
+    auto lines = Host("show layout closed click _Greeting");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(m_session.WaitForShown("alert", seen)) << m_session.ProgramLog();
+    CloseBox();
+    EXPECT_EQ(FetchedRevision(), Revision(lines[1]) + 1) << "a popup was made for the click";
 
-    seen = m_session.Report().size();
-    Host("show layout closed sleep 1000 click _Greeting");
-    EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
-    EXPECT_EQ(CountReported("popup\t", seen), 2u) << "the closed popup was still open";
-    EXPECT_TRUE(m_session.Xdotool("key Return"));
+    seen = m_session.Shown().size();
+    lines = Host("show layout closed sleep 1000 click _Greeting");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(m_session.WaitForShown("alert", seen)) << m_session.ProgramLog();
+    CloseBox();
+    EXPECT_EQ(FetchedRevision(), Revision(lines[1]) + 2) << "the closed popup was still open";
 }
 
 // A host may show a layout it fetched long before, and report a click on it
@@ -259,11 +264,10 @@ TEST_F(StatusItemTest, AClickOnALayoutFetchedEarlierChoosesTheEntryIfItIsStillTh
         }
     }
     ASSERT_FALSE(greeting.empty()) << ::testing::PrintToString(fetched);
-    std::size_t seen = m_session.Report().size();
+    std::size_t seen = m_session.Shown().size();
     Host("click '#" + greeting + "'");
-    EXPECT_TRUE(Reported("box\t", seen)) << m_session.ProgramLog();
-    EXPECT_TRUE(m_session.Xdotool("key Return"));
-    ASSERT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
+    EXPECT_TRUE(m_session.WaitForShown("alert", seen)) << m_session.ProgramLog();
+    CloseBox();
 
     // The same place in the file now holds another item: the same command,
     // another entry. A click on the old one chooses nothing.
@@ -273,13 +277,13 @@ TEST_F(StatusItemTest, AClickOnALayoutFetchedEarlierChoosesTheEntryIfItIsStillTh
             greeting = line.substr(3, line.find(' ', 3) - 3);
         }
     }
-    m_session.WriteDefinition("ITEM Other\nCOMMENT Not this\nFUNCTION MESSAGE_BOX\n");
-    ASSERT_TRUE(m_session.AdvanceClock());
-    ASSERT_TRUE(WaitUntil([&] { return ReadSinceWritten(m_session.Root() + "/menu.dat"); }));
-    seen = m_session.Report().size();
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead(
+        "ITEM Other\nCOMMENT Not this\nFUNCTION MESSAGE_BOX\n"));
+    seen = m_session.Shown().size();
     Host("click '#" + greeting + "'");
-    EXPECT_TRUE(Reported("popup\tOther\t", seen)) << "no popup was made for the click";
-    EXPECT_FALSE(Reported("box\t", seen, 1500ms)) << "another entry was chosen";
+    EXPECT_FALSE(m_session.WaitForShown("alert", seen, 1500ms)) << "another entry was chosen";
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(FetchedRevision(), Revision(again[0]) + 2) << "no popup was made for the click";
 }
 
 TEST_F(StatusItemTest, AHostThatFetchedTheLayoutEarlyShowsTheEntriesOfTheMomentItOpens) {
@@ -289,10 +293,8 @@ TEST_F(StatusItemTest, AHostThatFetchedTheLayoutEarlyShowsTheEntriesOfTheMomentI
     ASSERT_FALSE(early.empty());
     EXPECT_EQ(LayoutAfter(early, 0), kLayout);
 
-    const std::string path = m_session.Root() + "/menu.dat";
-    m_session.WriteDefinition("ITEM Edited\nFUNCTION NONE\n");
-    ASSERT_TRUE(m_session.AdvanceClock());
-    ASSERT_TRUE(WaitUntil([&] { return ReadSinceWritten(path); })) << "the file was not read again";
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Edited\nFUNCTION NONE\n"))
+        << "the file was not read again";
 
     // A host that says it opens the menu it holds gets a layout update ...
     const auto opened = Host("opened updated layout");
@@ -302,35 +304,38 @@ TEST_F(StatusItemTest, AHostThatFetchedTheLayoutEarlyShowsTheEntriesOfTheMomentI
     EXPECT_EQ(LayoutAfter(opened, 1), "Edited [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n");
 
     // ... and one that asks before it shows gets the popup made then.
-    m_session.WriteDefinition("ITEM Again\nFUNCTION NONE\n");
-    ASSERT_TRUE(m_session.AdvanceClock());
-    ASSERT_TRUE(WaitUntil([&] { return ReadSinceWritten(path); }));
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Again\nFUNCTION NONE\n"));
     const auto shown = Host("show layout");
     EXPECT_EQ(LayoutAfter(shown, 1), "Again [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n");
 }
 
 TEST_F(StatusItemTest, TheActivatesOfOneDoubleClickOpenOneAboutBox) {
     Host("activate activate activate");
-    ASSERT_TRUE(Reported("dialog\tAbout Kestro", 0)) << m_session.ProgramLog();
-    // Long enough for a second box to have been asked for and shown.
-    Host("sleep 1000");
-    EXPECT_EQ(CountReported("dialog\tAbout Kestro"), 1u);
-    EXPECT_TRUE(m_session.Xdotool("key Return"));
-    ASSERT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
+    ASSERT_TRUE(m_session.WaitForShown("dialog", 0, 5s, kAbout)) << m_session.ProgramLog();
+    // Within long enough for a second box to have been asked for and shown,
+    // none was.
+    EXPECT_FALSE(WaitUntil([&] { return CountShown(kAbout) > 1; }, 1s));
+    EXPECT_EQ(CountShown(kAbout), 1u);
+    CloseBox();
     // A click after the interval is a click of its own.
-    const std::size_t seen = m_session.Report().size();
+    const std::size_t seen = m_session.Shown().size();
     Host("activate");
-    EXPECT_TRUE(Reported("dialog\tAbout Kestro", seen)) << "a later click was swallowed";
-    EXPECT_TRUE(m_session.Xdotool("key Return"));
+    EXPECT_TRUE(m_session.WaitForShown("dialog", seen, 5s, kAbout))
+        << "a later click was swallowed";
+    CloseBox();
 }
 
 TEST_F(StatusItemTest, ContextMenuOnX11ShowsTheProgramsOwnPopupByTheIcon) {
-    const std::size_t seen = m_session.Report().size();
+    const std::size_t seen = m_session.Shown().size();
     EXPECT_EQ(Host("context"), std::vector<std::string>{"context ok"});
-    const auto popup = Reported("popup\t", seen);
+    const auto popup = m_session.WaitForShown("popup-menu", seen);
     ASSERT_TRUE(popup) << m_session.ProgramLog();
+    // Named as the entries show, the mnemonic marks taken off.
+    EXPECT_EQ(MenuEntries(*popup), "Greeting\tsnake_case & co\t-\tTools{\tColours\t}\t-\tAbout...\t"
+                                   "Options...\t-\tExit");
     EXPECT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }))
         << "no popup window shows";
+    EXPECT_TRUE(m_session.WaitForActive("popup-menu"));
     EXPECT_TRUE(m_session.Xdotool("key Escape"));
     EXPECT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
 }
@@ -342,8 +347,7 @@ TEST_F(StatusItemTest, ANewWatcherIsTheTaskbarMadeAnewAndTheIconRegistersAgain) 
         << "the icon did not come back; the program said:\n"
         << m_session.ProgramLog();
     m_item = m_session.ItemRegistrations().back();
-    // The tray added its icon again: a second "icon" line, and the new item works.
-    EXPECT_EQ(CountReported("icon\t"), 2u);
+    // The tray added its icon again, and the new item works.
     EXPECT_EQ(LayoutAfter(Host("show layout"), 1), kLayout);
 }
 
@@ -392,23 +396,18 @@ protected:
 
 TEST_F(ItemNotificationTest, ABrokenFileGivesOneNotificationNamingItsLine) {
     // Read at start, and clean: the daemon has nothing.
-    ASSERT_TRUE(WaitUntil([&] { return CountReported("icon\t") == 1; }));
     EXPECT_TRUE(Holds(0)) << Counts();
 
-    m_session.WriteDefinition("ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n");
-    std::size_t seen = m_session.Report().size();
-    ASSERT_TRUE(m_session.AdvanceClock());
-    ASSERT_TRUE(Reported("balloon\t", seen)) << m_session.ProgramLog();
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead(
+        "ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n"));
     ASSERT_TRUE(WaitUntil([&] { return Holds(1); })) << Counts() << m_session.ProgramLog();
 
     // Unchanged, then edited: the edit's notification takes the place of
     // the first.
-    ASSERT_TRUE(m_session.AdvanceClock());
-    m_session.WriteDefinition("ITEM Greeting\nFUNCTION NONE\nEND_BRANCH\n");
-    seen = m_session.Report().size();
-    ASSERT_TRUE(m_session.AdvanceClock());
-    ASSERT_TRUE(Reported("balloon\t", seen)) << m_session.ProgramLog();
-    EXPECT_EQ(CountReported("balloon\t"), 2u);
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead(
+        "ITEM Greeting\nFUNCTION NONE\nHello\nEND_BRANCH\n"));
+    ASSERT_TRUE(
+        m_session.SaveDefinitionAndWaitForRead("ITEM Greeting\nFUNCTION NONE\nEND_BRANCH\n"));
     ASSERT_TRUE(WaitUntil([&] {
         return History().find("END_BRANCH is outside") != std::string::npos;
     })) << History();
@@ -435,8 +434,7 @@ protected:
         ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
         // Gone, so that any first-run writing would make it again.
         std::filesystem::remove(m_session.Root() + "/config/kestro/registry.txt");
-        Host("sleep 5000");
-        EXPECT_FALSE(m_session.WaitForExit(0ms)) << m_session.ProgramLog();
+        EXPECT_FALSE(m_session.WaitForExit(5s)) << m_session.ProgramLog();
         const std::string log = m_session.ProgramLog();
         EXPECT_NE(log.find("kestro: waiting for a notification area"), std::string::npos) << log;
         EXPECT_EQ(log.find("waiting"), log.rfind("waiting")) << "said more than once:\n" << log;
@@ -485,10 +483,9 @@ TEST_F(WaitingForThePanelTest, WithNoneInTimeItEndsAsBeforeWithStatusOne) {
         }
         return;
     }
-    ::setenv("KESTRO_TEST_AREA_WAIT", "1000", 1);
+    // The whole two minutes: the case runs beside the others meanwhile.
     ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
-    ::unsetenv("KESTRO_TEST_AREA_WAIT");
-    const auto status = m_session.WaitForExit(10s);
+    const auto status = m_session.WaitForExit(150s);
     ASSERT_TRUE(status) << m_session.ProgramLog();
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
@@ -502,7 +499,7 @@ TEST_F(WaitingForThePanelTest, WithNoneInTimeItEndsAsBeforeWithStatusOne) {
 // With no session bus the icon docks over XEmbed, and no bus is started for
 // it (the message-bus library would start one on its own).
 TEST_F(WaitingForThePanelTest, WithNoSessionBusNoBusIsStartedAndNoneIsLeft) {
-    const std::string display = m_session.StartDisplay();
+    const std::string display = m_session.StartDesktop("trayer", XSession::Bus::None);
     if (!display.empty()) {
         if (m_session.Display().empty()) {
             GTEST_SKIP() << "no X server can be started here (" << display << ")";
@@ -517,7 +514,8 @@ TEST_F(WaitingForThePanelTest, WithNoSessionBusNoBusIsStartedAndNoneIsLeft) {
     }
     // Exit, the last entry.
     EXPECT_TRUE(m_session.Xdotool("mousemove --window " + *icon + " 11 15 click 3"));
-    ASSERT_TRUE(m_session.WaitForReport("popup\t", 0));
+    // No bus, so no tree to read: the popup is its window on the screen.
+    ASSERT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }));
     EXPECT_TRUE(m_session.Xdotool("key Up Return"));
     const auto status = m_session.WaitForExit(10s);
     ASSERT_TRUE(status) << m_session.ProgramLog();

@@ -145,7 +145,142 @@ std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
+// A line of the reader's tree (tests/e2e/accessible_tree.py) as an object.
+Accessible Parsed(const std::string& line) {
+    Accessible a;
+    std::size_t at = 0;
+    while (at + 1 < line.size() && line[at] == ' ' && line[at + 1] == ' ') {
+        at += 2;
+        ++a.depth;
+    }
+    std::vector<std::string> fields(1);
+    for (std::size_t i = at; i < line.size(); ++i) {
+        if (line[i] == '\t') {
+            fields.emplace_back();
+        } else if (line[i] == '\\' && i + 1 < line.size()) {
+            const char next = line[++i];
+            fields.back() += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        } else {
+            fields.back() += line[i];
+        }
+    }
+    fields.resize(5);
+    a.role = fields[0];
+    a.name = fields[1];
+    a.states = fields[2];
+    std::sscanf(fields[3].c_str(), "%d,%d,%d,%d", &a.x, &a.y, &a.width, &a.height);
+    a.text = fields[4];
+    return a;
+}
+
+// The windows of a tree: each starts with an object at depth 0.
+std::vector<AccessibleWindow> WindowsOf(const std::string& text) {
+    std::vector<AccessibleWindow> windows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.starts_with("# ")) {
+            continue;
+        }
+        Accessible a = Parsed(line);
+        if (a.depth == 0 || windows.empty()) {
+            windows.emplace_back();
+        }
+        windows.back().push_back(std::move(a));
+    }
+    return windows;
+}
+
+bool Matches(const AccessibleWindow& window, const std::string& role,
+             const std::optional<std::string>& name) {
+    return !window.empty() && window.front().role == role &&
+           (!name || window.front().name == *name);
+}
+
+// Waits for a close of the file at `path` that wrote nothing (a read) after
+// `act`; the test's own writes close after writing.
+bool ReadOf(const std::string& folder, const std::string& file, const std::function<void()>& act,
+            std::chrono::milliseconds limit) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) {
+        return false;
+    }
+    bool read = false;
+    if (::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_NOWRITE) >= 0) {
+        act();
+        read = WaitUntil(
+            [&] {
+                alignas(inotify_event) char events[4096];
+                bool seen = false;
+                for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+                    for (ssize_t at = 0; at < n;) {
+                        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                        seen = seen || (e->len > 0 && std::string(e->name) == file);
+                        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                    }
+                }
+                return seen;
+            },
+            limit);
+    }
+    ::close(watch);
+    return read;
+}
+
 } // namespace
+
+bool Accessible::Has(const std::string& state) const {
+    std::istringstream all(states);
+    for (std::string one; std::getline(all, one, ',');) {
+        if (one == state) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string MenuEntries(const AccessibleWindow& menu) {
+    std::string entries;
+    std::vector<int> open; // depths of the submenus being listed
+    for (std::size_t i = 1; i < menu.size(); ++i) {
+        const Accessible& a = menu[i];
+        while (!open.empty() && a.depth <= open.back()) {
+            entries += "\t}";
+            open.pop_back();
+        }
+        if (a.role == "separator") {
+            entries += "\t-";
+        } else if (a.role == "menu-item" || a.role == "menu") {
+            const bool sub = i + 1 < menu.size() && menu[i + 1].depth > a.depth;
+            entries += "\t" + a.name + (sub ? "{" : "");
+        } else if (a.role == "popup-menu") {
+            open.push_back(a.depth);
+        }
+    }
+    while (!open.empty()) {
+        entries += "\t}";
+        open.pop_back();
+    }
+    return entries.empty() ? entries : entries.substr(1);
+}
+
+const Accessible* FindIn(const AccessibleWindow& window, const std::string& role,
+                         const std::optional<std::string>& name) {
+    for (const Accessible& a : window) {
+        if (a.role == role && (!name || a.name == *name)) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+std::string Describe(const AccessibleWindow& window) {
+    std::string text;
+    for (const Accessible& a : window) {
+        text += std::string(2 * a.depth, ' ') + a.role + " '" + a.name + "' [" + a.states + "]" +
+                (a.text.empty() ? "" : " text '" + a.text + "'") + "\n";
+    }
+    return text;
+}
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -184,6 +319,7 @@ XSession::XSession() {
 
 XSession::~XSession() {
     EndGroup(m_program);
+    EndGroup(m_reader);
     // What the program started and left behind goes with the session too.
     for (const std::string& left : StartedByTheProgram()) {
         ::kill(std::atoi(left.c_str()), SIGKILL);
@@ -263,27 +399,60 @@ std::string XSession::StartDesktop(const std::string& host, Bus bus) {
     } else {
         args += " --host " + Quoted(host);
     }
-    if (bus == Bus::Private) {
-        args += " --bus";
+    if (bus == Bus::Accessible) {
+        args += " --host a11y";
     }
     std::string errors;
     m_started = true;
-    const ShellResult started = Tool(args, &errors);
-    // What was set up before a failure tells whether a display started.
-    TakeEnvironment();
-    m_wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-    const char* display = std::getenv(m_wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
-    m_display = display ? display : "";
-    if (started.code != 0) {
-        return errors.empty() ? "scripts/session failed" : errors;
+    for (int attempt = 0;; ++attempt) {
+        const ShellResult started = Tool(args, &errors);
+        // What was set up before a failure tells whether a display started.
+        TakeEnvironment();
+        m_wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+        const char* display = std::getenv(m_wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
+        m_display = display ? display : "";
+        if (started.code == 0) {
+            break;
+        }
+        // On a busy machine a host now and then cannot reach a display that
+        // has just answered; a session made afresh once tells that from a
+        // host that cannot start here at all.
+        if (attempt > 0 || m_display.empty()) {
+            return errors.empty() ? "scripts/session failed" : errors;
+        }
+        Tool("stop " + Quoted(m_root));
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(m_root, ignored)) {
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
     }
-    SetVariable("KESTRO_TEST_REPORT", m_root + "/report.txt");
     // Under the leak checker: the font configuration library's caches and
     // what the message-bus library keeps for Qt's look for a bus are
     // theirs, not the program's.
     WriteFile(m_root + "/lsan.supp", "leak:libfontconfig.so\nleak:libdbus-1.so\n");
     SetVariable("LSAN_OPTIONS", "suppressions=" + m_root + "/lsan.supp");
+    return bus == Bus::Accessible ? StartReader() : std::string();
+}
+
+std::string XSession::StartReader() {
+    // As the session's user, on its bus; it turns accessibility on before
+    // the program starts, as a screen reader running at login does.
+    Spawned reader = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, "/usr/bin/python3",
+                            KESTRO_ACCESSIBLE_TREE, "kestro", m_root + "/tree"},
+                           m_root + "/reader.log");
+    if (!reader.error.empty()) {
+        return reader.error;
+    }
+    m_reader = reader.pid;
+    if (!WaitUntil([&] { return TreeSerial() > 0 || Ended(m_reader); }, 15s) || Ended(m_reader)) {
+        return "the screen reader's client did not start: " + ReadFile(m_root + "/reader.log");
+    }
     return {};
+}
+
+long XSession::TreeSerial() const {
+    const std::string tree = ReadFile(m_root + "/tree/tree.txt");
+    return tree.starts_with("# ") ? std::atol(tree.c_str() + 2) : 0;
 }
 
 std::string XSession::StartHost() {
@@ -359,8 +528,6 @@ std::string XSession::StartProgram(const std::string& definition, unsigned perio
         return "the store was not written: " + errors;
     }
     EndGroup(m_lastGroup);
-    // Each tick of the clock hook is one reload period.
-    SetVariable("KESTRO_TEST_CLOCK", std::to_string(period * 60000ULL));
     // The tool becomes the program (the same process), as the session's
     // user; the mark in its environment goes to whatever it starts.
     Spawned program = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, KESTRO_EXE},
@@ -376,25 +543,22 @@ void XSession::WriteDefinition(const std::string& definition) const {
     WriteFile(m_root + "/menu.dat", definition);
 }
 
-bool XSession::AdvanceClock() const {
-    return m_program > 0 && ::kill(m_program, SIGUSR1) == 0;
+bool XSession::ReadAfter(const std::function<void()>& act, std::chrono::milliseconds limit) const {
+    return ReadOf(m_root, "menu.dat", act, limit);
 }
 
-bool XSession::AdvanceClockAndWaitForRead(std::chrono::milliseconds limit) const {
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch < 0) {
-        return false;
-    }
-    bool read = ::inotify_add_watch(watch, (m_root + "/menu.dat").c_str(), IN_OPEN) >= 0 &&
-                AdvanceClock() &&
-                WaitUntil(
-                    [watch] {
-                        alignas(inotify_event) char events[4096];
-                        return ::read(watch, events, sizeof events) > 0;
-                    },
-                    limit);
-    ::close(watch);
-    return read;
+bool XSession::SaveDefinitionAndWaitForRead(const std::string& definition,
+                                            std::chrono::milliseconds limit) const {
+    return ReadAfter(
+        [&] {
+            WriteFile(m_root + "/menu.dat.new", definition);
+            std::filesystem::rename(m_root + "/menu.dat.new", m_root + "/menu.dat");
+        },
+        limit);
+}
+
+bool XSession::WaitForRead(std::chrono::milliseconds limit) const {
+    return ReadAfter([] {}, limit);
 }
 
 std::vector<std::string> XSession::DockedIcons() const {
@@ -440,24 +604,32 @@ std::vector<std::string> XSession::OtherWindows() const {
     return others;
 }
 
-std::vector<std::string> XSession::Report() const {
-    std::vector<std::string> lines;
-    std::istringstream text(ReadFile(m_root + "/report.txt"));
-    for (std::string line; std::getline(text, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+bool XSession::WaitForProgramInTree(std::chrono::milliseconds limit) const {
+    return WaitUntil(
+        [&] {
+            return ReadFile(m_root + "/tree/tree.txt").find("\n# kestro\n") != std::string::npos;
+        },
+        limit);
 }
 
-std::optional<std::string> XSession::WaitForReport(const std::string& prefix, std::size_t seen,
-                                                   std::chrono::milliseconds limit) const {
-    std::optional<std::string> found;
+std::vector<AccessibleWindow> XSession::Windows() const {
+    return WindowsOf(ReadFile(m_root + "/tree/tree.txt"));
+}
+
+std::vector<AccessibleWindow> XSession::Shown() const {
+    return WindowsOf(ReadFile(m_root + "/tree/shown.txt"));
+}
+
+std::optional<AccessibleWindow>
+XSession::WaitForShown(const std::string& role, std::size_t seen, std::chrono::milliseconds limit,
+                       const std::optional<std::string>& name) const {
+    std::optional<AccessibleWindow> found;
     WaitUntil(
         [&] {
-            const std::vector<std::string> lines = Report();
-            for (std::size_t i = seen; i < lines.size(); ++i) {
-                if (lines[i].starts_with(prefix)) {
-                    found = lines[i];
+            const std::vector<AccessibleWindow> shown = Shown();
+            for (std::size_t i = seen; i < shown.size(); ++i) {
+                if (Matches(shown[i], role, name)) {
+                    found = shown[i];
                     return true;
                 }
             }
@@ -465,6 +637,40 @@ std::optional<std::string> XSession::WaitForReport(const std::string& prefix, st
         },
         limit);
     return found;
+}
+
+std::optional<AccessibleWindow>
+XSession::WaitForWindow(const std::function<bool(const AccessibleWindow&)>& which,
+                        std::chrono::milliseconds limit) const {
+    std::optional<AccessibleWindow> found;
+    WaitUntil(
+        [&] {
+            for (const AccessibleWindow& window : Windows()) {
+                if (which(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        limit);
+    return found;
+}
+
+bool XSession::WaitForActive(const std::string& role, std::chrono::milliseconds limit) const {
+    return WaitForWindow(
+               [&](const AccessibleWindow& w) {
+                   return (role.empty() || w.front().role == role) && w.front().Has("active");
+               },
+               limit)
+        .has_value();
+}
+
+bool XSession::WaitForNoWindow(std::chrono::milliseconds limit) const {
+    // A tree written after the call began: one from before may not have
+    // seen a window go.
+    const long after = TreeSerial();
+    return WaitUntil([&] { return TreeSerial() > after && Windows().empty(); }, limit);
 }
 
 bool XSession::Xdotool(const std::string& args) const {

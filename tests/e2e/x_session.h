@@ -29,6 +29,30 @@ inline constexpr const char* kSmallDefinition = "ITEM Greeting\n"
                                                 "FUNCTION PICK_COLOR\n"
                                                 "END_BRANCH\n";
 
+// One object of what the program shows, as a screen reader reads it
+// (tests/e2e/accessible_tree.py): its role and name as AT-SPI gives them,
+// its states, where it is on the screen, and an edit box's text.
+struct Accessible {
+    int depth = 0;
+    std::string role;
+    std::string name;
+    std::string states; // sorted, comma-separated
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string text;
+    bool Has(const std::string& state) const;
+};
+// A window: its own object first, then everything in it, depth first.
+using AccessibleWindow = std::vector<Accessible>;
+
+// The entries of a popup menu: each entry's name, "-" for a separator, a
+// submenu as "Name{", its entries, "}"; separated by tabs.
+std::string MenuEntries(const AccessibleWindow& menu);
+// The first object in `window` with `role` (and `name`, when one is given).
+const Accessible* FindIn(const AccessibleWindow& window, const std::string& role,
+                         const std::optional<std::string>& name = std::nullopt);
+// A window as lines, for a failure's message.
+std::string Describe(const AccessibleWindow& window);
+
 // Polls `condition` until it holds or `limit` passes; true when it held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s);
 
@@ -53,12 +77,14 @@ public:
     void KillHost();
 
     // Starts a session with `host` (a host scripts/session knows: trayer,
-    // xfce4-panel, waybar, none; `wayland` for sway alone) and a private
-    // session bus when `bus` says so or the host needs one. Empty on
-    // success, else why not; Display() is empty when not even a display
-    // could be started.
-    enum class Bus { None, Private };
-    std::string StartDesktop(const std::string& host, Bus bus = Bus::None);
+    // xfce4-panel, waybar, none; `wayland` for sway alone). With
+    // Bus::Accessible it has a private session bus with the accessibility
+    // bus on it and a screen reader's client that reads what the program
+    // shows (Windows() and the rest); with Bus::None no session bus unless
+    // the host brings one. Empty on success, else why not; Display() is
+    // empty when not even a display could be started.
+    enum class Bus { None, Accessible };
+    std::string StartDesktop(const std::string& host, Bus bus = Bus::Accessible);
     // Starts one more host in the running session (or the first again).
     std::string StartHost(const std::string& host);
     // True when the session is sway's (Wayland) rather than an X server.
@@ -89,11 +115,14 @@ public:
 
     // Rewrites the menu definition file the program reads.
     void WriteDefinition(const std::string& definition) const;
-    // Moves the program's clock one reload period on (its test hook on SIGUSR1).
-    bool AdvanceClock() const;
-    // The same, and waits until the program has opened the definition file
-    // since: the reload the tick made has begun. False when it never did.
-    bool AdvanceClockAndWaitForRead(std::chrono::milliseconds limit = 5s) const;
+    // Saves it as editors do (a new file renamed over it), and waits until
+    // the program has read it since: its watch of the file brings a reload
+    // within about a second. False when no read came within `limit`.
+    bool SaveDefinitionAndWaitForRead(const std::string& definition,
+                                      std::chrono::milliseconds limit = 5s) const;
+    // Waits for the program to read the file with nothing written to it
+    // (its reload timer); false when no read came within `limit`.
+    bool WaitForRead(std::chrono::milliseconds limit) const;
 
     // The program's visible icon window, once docked (22x30 in the host).
     std::optional<std::string> WaitForIcon(std::chrono::milliseconds limit = 10s);
@@ -102,11 +131,27 @@ public:
     // The program's visible windows other than its icon (menus, boxes, dialogs).
     std::vector<std::string> OtherWindows() const;
 
-    // The test hook's lines so far, and waiting for a new one (after the
-    // first `seen`) that starts with `prefix`.
-    std::vector<std::string> Report() const;
-    std::optional<std::string> WaitForReport(const std::string& prefix, std::size_t seen,
-                                             std::chrono::milliseconds limit = 5s) const;
+    // True once the program is in the accessibility tree: what it shows
+    // from then on is read. Cases wait for it before they drive the program.
+    bool WaitForProgramInTree(std::chrono::milliseconds limit = 10s) const;
+    // The program's windows shown now, read through the accessibility tree.
+    std::vector<AccessibleWindow> Windows() const;
+    // Every window the program showed so far, as it was when it showed.
+    std::vector<AccessibleWindow> Shown() const;
+    // The first window with `role` (and `name`, when one is given) that
+    // showed after the first `seen`.
+    std::optional<AccessibleWindow>
+    WaitForShown(const std::string& role, std::size_t seen, std::chrono::milliseconds limit = 5s,
+                 const std::optional<std::string>& name = std::nullopt) const;
+    // A window shown now for which `which` holds.
+    std::optional<AccessibleWindow>
+    WaitForWindow(const std::function<bool(const AccessibleWindow&)>& which,
+                  std::chrono::milliseconds limit = 5s) const;
+    // A window of `role` (any, when none is given) shown now has the
+    // keyboard (it is active), so that keys sent now reach it.
+    bool WaitForActive(const std::string& role = {}, std::chrono::milliseconds limit = 5s) const;
+    // True once the tree, read afresh, holds no window of the program.
+    bool WaitForNoWindow(std::chrono::milliseconds limit = 5s) const;
 
     // Runs `xdotool args` on the display; true when it succeeded.
     bool Xdotool(const std::string& args) const;
@@ -137,6 +182,12 @@ private:
     // Sets (or, with none, unsets) a variable of this process, keeping what
     // it was for the end of the session.
     void SetVariable(const std::string& name, const std::optional<std::string>& value);
+    // Starts the screen reader's client; empty on success, else why not.
+    std::string StartReader();
+    // The number of the reader's last rewrite of the tree.
+    long TreeSerial() const;
+    // Runs `act`, then waits for a read of the definition file.
+    bool ReadAfter(const std::function<void()>& act, std::chrono::milliseconds limit) const;
 
     std::string m_root;
     std::string m_display;
@@ -144,6 +195,7 @@ private:
     bool m_wayland = false;
     bool m_started = false;
     pid_t m_program = 0;
+    pid_t m_reader = 0;
     // The ended program, not reaped yet: while it is a zombie its process
     // group's id cannot be given to another group, so what it left in its
     // group can still be signalled safely.

@@ -154,7 +154,6 @@ protected:
         }
         if (display == Display::Virtual) {
             env.push_back("DISPLAY=" + m_display);
-            env.push_back("KESTRO_TEST_AREA_WAIT=600000");
         }
         std::vector<std::string> words = {KESTRO_EXE};
         words.insert(words.end(), args.begin(), args.end());

@@ -1,13 +1,23 @@
-# The product executable carries no test bench: no scripted desktop and no
-# testing hooks are linked into it.
+# The product executable carries no test bench: no scripted desktop, no
+# testing hooks of the platform, and none of the hooks a test outside could
+# once drive it by (a report of what it shows, a clock that a signal moves on,
+# a shorter wait for the panel), neither their code nor the variables that
+# turned them on.
 # Run as: cmake -DEXE=<path> -DNM=<nm> -P product_links.cmake
 execute_process(COMMAND ${NM} -C ${EXE} OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cannot list the symbols of ${EXE}")
 endif()
-foreach(name KHeadlessDesktop KTestingResetPlatform KTestingSetVersion)
+# The hooks' functions are matched with their parenthesis: the product's own
+# constant for the panel wait (kAreaWait) is no hook.
+foreach(name KHeadlessDesktop KTestingResetPlatform KTestingSetVersion KQtReport
+             "ListenForClockSignal(" "OnClockSignal(" "AreaWait(" KBenchClockedLoop)
     string(FIND "${symbols}" "${name}" at)
     if(NOT at EQUAL -1)
         message(FATAL_ERROR "${EXE} links ${name}, which only tests may")
     endif()
 endforeach()
+file(STRINGS ${EXE} hooks REGEX "KESTRO_TEST_")
+if(hooks)
+    message(FATAL_ERROR "${EXE} reads a test hook's variable: ${hooks}")
+endif()

@@ -6,8 +6,8 @@
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
 #include "platform/desktop/qt/qt_status_item.h"
-#include "platform/desktop/qt/qt_test_report.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -110,6 +110,10 @@ void ReleaseFreedMemory() {
 } // namespace
 
 KQtDesktop::KQtDesktop() {
+    // Qt joins the accessibility bus when it is first asked about it, else
+    // at the first window, too late for a screen reader to hear of that one
+    // (an item's popup can be the program's first window).
+    QAccessible::isActive();
     // A watcher that comes later (the panel started again, or one that takes
     // items started where icons were docked) has no items: to the program the
     // taskbar was made anew, and it adds its icon again.
@@ -174,7 +178,6 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
         return false;
     }
     m_icons.push_back(std::move(icon));
-    KQtReportIcon(view.tip);
     return true;
 }
 
@@ -264,11 +267,8 @@ void KQtDesktop::IconModified(const KIconView& view) {
 }
 
 void KQtDesktop::IconRemoved(HWND hwnd, UINT id) {
-    if (std::erase_if(m_icons, [&](const std::unique_ptr<Icon>& i) {
-            return i->hwnd == hwnd && i->id == id;
-        }) != 0) {
-        KQtReportIconRemoved();
-    }
+    std::erase_if(m_icons,
+                  [&](const std::unique_ptr<Icon>& i) { return i->hwnd == hwnd && i->id == id; });
 }
 
 void KQtDesktop::IconBalloon(const KBalloonView& balloon) {
@@ -283,7 +283,6 @@ void KQtDesktop::IconBalloon(const KBalloonView& balloon) {
         icon->tray->showMessage(QString::fromUtf8(balloon.title), QString::fromUtf8(balloon.text),
                                 BalloonIcon(balloon.icon), KQtBalloonTimeout(balloon));
     }
-    KQtReportBalloon(balloon);
 }
 
 KQtDesktop::Icon* KQtDesktop::FindIcon(HWND hwnd, UINT id) {
@@ -326,7 +325,6 @@ bool KQtDesktop::PresentOnItem(KDesktopToken token, const KPopupRequest& request
 
 void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
     if (PresentOnItem(token, request)) {
-        KQtReportPopup(request.entries);
         return;
     }
     auto chose = [this, token](UINT id) {
@@ -368,7 +366,6 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
         auto* menu = static_cast<QMenu*>(popup);
         menu->popup(PlacedAt(*menu, request));
     }
-    KQtReportPopup(request.entries);
 }
 
 void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) {
@@ -380,7 +377,6 @@ void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& r
         Answer(token, answer);
     });
     box->open();
-    KQtReportBox(request);
 }
 
 void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) {
@@ -428,7 +424,6 @@ void KQtDesktop::DialogShown(const KDialogView& view) {
     if (view.focus) {
         dialog->SetFocusTo(view.focus);
     }
-    KQtReportDialog(view, *dialog);
     m_dialogs.push_back(std::move(dialog));
 }
 

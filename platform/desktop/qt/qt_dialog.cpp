@@ -1,5 +1,6 @@
 #include "platform/desktop/qt/qt_dialog.h"
 
+#include "platform/desktop/qt/qt_accessible_names.h"
 #include "platform/desktop/qt/qt_images.h"
 
 #include <QApplication>
@@ -130,6 +131,7 @@ KQtDialog::KQtDialog(const KDialogView& view, QWidget* parent)
             groups.push_back(widget);
         }
     }
+    KQtNameControlsByLabels(*m_window);
     // A group box frames the controls inside it and must not cover them.
     for (QWidget* g : groups) {
         g->lower();

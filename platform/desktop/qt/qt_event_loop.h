@@ -15,11 +15,6 @@ class QSocketNotifier;
 // SIGTERM, SIGINT and SIGHUP end the person's session (desktop_input.h)
 // for as long as the loop lives, and the changes of watched files reach the
 // platform as the system reports them.
-//
-// A test hook on the clock: when KESTRO_TEST_CLOCK is set (to a step in
-// milliseconds, else a minute), each SIGUSR1 the process gets moves the
-// clock that step on, so that a test outside sees a reload timer come due
-// without waiting for it. Signals sent faster than they are taken count once.
 class KQtEventLoop final : public KEventLoop {
 public:
     KQtEventLoop();
@@ -34,13 +29,9 @@ public:
 private:
     void ListenForEndSignals();
     void ListenForFileChanges();
-    void ListenForClockSignal();
 
     QElapsedTimer m_clock;
-    KTime m_skipped = 0; // moved on by the test hook
-    KTime m_clockStep = 0;
     bool m_woken = false;
-    std::unique_ptr<QSocketNotifier> m_clockSignal;
     KEndSignals m_endSignals;
     std::unique_ptr<QSocketNotifier> m_endSignal;
     std::unique_ptr<QSocketNotifier> m_fileChange;

@@ -40,15 +40,8 @@ void ReportFatal(QtMsgType type, const QMessageLogContext&, const QString& messa
     }
 }
 
-// How long to wait for a notification area; a test hook
-// (KESTRO_TEST_AREA_WAIT, in milliseconds) makes it shorter.
-std::chrono::milliseconds AreaWait() {
-    const char* hook = std::getenv("KESTRO_TEST_AREA_WAIT");
-    if (hook && *hook) {
-        return std::chrono::milliseconds(std::atoll(hook));
-    }
-    return std::chrono::minutes(2);
-}
+// How long a program started before the panel waits for one.
+constexpr std::chrono::minutes kAreaWait{2};
 
 // The application lives until the process ends and is never destroyed:
 // its clean-up buys nothing at exit, reaches Qt's own statics (some made
@@ -98,7 +91,7 @@ void WaitForNotificationArea() {
     std::fputs("kestro: waiting for a notification area (a panel with a tray) to show the "
                "icon in\n",
                stderr);
-    area.WaitForOne(AreaWait());
+    area.WaitForOne(kAreaWait);
 }
 
 } // namespace

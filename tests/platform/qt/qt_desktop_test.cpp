@@ -1,6 +1,7 @@
 // The Qt desktop under the real platform, on Qt's offscreen display: what
 // the platform shows becomes the widgets a person would see, and what that
 // person does with them comes back as the platform's answer.
+#include "platform/desktop/qt/qt_accessible_names.h"
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
 #include "platform/desktop/qt/qt_images.h"
@@ -8,11 +9,11 @@
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
 #include "platform/desktop/qt/qt_status_item.h"
-#include "platform/desktop/qt/qt_test_report.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -27,12 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -796,22 +793,6 @@ TEST_F(QtDesktopTest, PicturesAreDrawnPixelForPixelAtEveryScaleFactor) {
     DeleteObject(ball);
 }
 
-// The clock hook's handler writes to a pipe that nobody may be reading: a
-// full one fails the write with EAGAIN, which must not reach the code the
-// signal interrupted.
-TEST_F(QtDesktopTest, TheClockHooksSignalHandlerLeavesErrnoAsItWas) {
-    ::setenv("KESTRO_TEST_CLOCK", "1000", 1);
-    KQtEventLoop hooked;
-    ::unsetenv("KESTRO_TEST_CLOCK");
-    // More signals than the pipe holds bytes, taken by nobody meanwhile.
-    for (int i = 0; i < (1 << 17); ++i) {
-        ::raise(SIGUSR1);
-    }
-    errno = EDOM;
-    ::raise(SIGUSR1);
-    EXPECT_EQ(errno, EDOM);
-}
-
 // A bitmap becomes one icon, shared by every entry of every popup that shows
 // it: made afresh for each entry, the pictures of a large menu weighed far
 // more than its entries, and each popup left its own behind in Qt's cache.
@@ -856,25 +837,71 @@ TEST_F(QtDesktopTest, ABitmapMadeAfterADeletedOneShowsItsOwnPicture) {
 }
 
 // Offscreen there is no notification area, so no icon to show a balloon
-// from: it is passed over, as is one for an icon that is gone. What a shown
-// balloon reports, and how long it stays, hold for both kinds of icon.
-TEST_F(QtDesktopTest, BalloonsAreReportedAndStayWithinTheAreasBounds) {
-    const std::string report = testing::TempDir() + "qt_balloon_report.txt";
-    std::remove(report.c_str());
-    ::setenv("KESTRO_TEST_REPORT", report.c_str(), 1);
+// from: it is passed over, as is one for an icon that is gone. How long a
+// shown balloon stays holds for both kinds of icon.
+TEST_F(QtDesktopTest, BalloonsWithNoIconArePassedOverAndStayWithinTheAreasBounds) {
     desktop.IconBalloon(KBalloonView{owner, 1, "menu.dat", "Line 3: broken", NIIF_WARNING, 0});
-    KBalloonView shown{owner, 1, "menu\t.dat", "Line 3: broken\nand 1 more", NIIF_WARNING, 0};
-    KQtReportBalloon(shown);
-    ::unsetenv("KESTRO_TEST_REPORT");
-    std::ifstream in(report);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "balloon\tmenu\\t.dat\tLine 3: broken\\nand 1 more\n");
-
+    KBalloonView shown{owner, 1, "menu.dat", "Line 3: broken\nand 1 more", NIIF_WARNING, 0};
     const std::pair<UINT, int> timeouts[] = {
         {0, 10000}, {9999, 10000}, {15000, 15000}, {30000, 30000}, {60000, 30000}};
     for (const auto& [asked, kept] : timeouts) {
         shown.timeoutMs = asked;
         EXPECT_EQ(KQtBalloonTimeout(shown), kept) << asked;
+    }
+}
+
+// An edit box is named by its label as a screen reader hears it: the static
+// text just before it in the template, else the nearest one on its line to
+// its left; a label names one box only, and a button is no label.
+TEST_F(QtDesktopTest, EditBoxesAreNamedByTheirLabels) {
+    struct Control {
+        char kind; // L a static text, E an edit box, B a button
+        const char* text;
+        int x, y;
+    };
+    struct Row {
+        const char* why;
+        std::vector<Control> controls;
+        std::vector<const char*> names; // of the edit boxes, in order
+    };
+    const Row rows[] = {
+        {"just before", {{'L', "Period", 0, 0}, {'E', "", 50, 0}}, {"Period"}},
+        {"after it, to its left", {{'E', "", 50, 20}, {'L', "File", 0, 20}}, {"File"}},
+        {"nearest to the left",
+         {{'E', "", 100, 0}, {'L', "Far", 0, 0}, {'L', "Near", 50, 0}},
+         {"Near"}},
+        {"a button between, a label on another line",
+         {{'L', "Top", 0, 0}, {'B', "OK", 0, 20}, {'E', "", 50, 40}},
+         {""}},
+        {"one box per label",
+         {{'L', "Only", 0, 0}, {'E', "", 50, 0}, {'E', "", 100, 0}},
+         {"Only", ""}},
+        {"a shown '&'", {{'L', "Save & quit", 0, 0}, {'E', "", 50, 0}}, {"Save & quit"}},
+    };
+    for (const Row& row : rows) {
+        QWidget dialog;
+        std::vector<QLineEdit*> edits;
+        for (const Control& c : row.controls) {
+            QWidget* widget = nullptr;
+            if (c.kind == 'L') {
+                widget = new QLabel(c.text, &dialog);
+            } else if (c.kind == 'B') {
+                widget = new QPushButton(c.text, &dialog);
+            } else {
+                widget = new QLineEdit(&dialog);
+            }
+            widget->setGeometry(c.x, c.y, 45, 12);
+            if (c.kind == 'E') {
+                edits.push_back(static_cast<QLineEdit*>(widget));
+            }
+        }
+        KQtNameControlsByLabels(dialog);
+        ASSERT_EQ(edits.size(), row.names.size()) << row.why;
+        for (std::size_t i = 0; i < edits.size(); ++i) {
+            QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(edits[i]);
+            ASSERT_TRUE(edit) << row.why;
+            EXPECT_EQ(edit->text(QAccessible::Name).toStdString(), row.names[i]) << row.why;
+        }
     }
 }
 
