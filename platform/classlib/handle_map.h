@@ -5,7 +5,7 @@
 // so objects of static storage can still unbind at exit.
 #pragma once
 
-#include "platform/winapi/no_destructor.h"
+#include "platform/no_destructor.h"
 
 #include <memory>
 #include <unordered_map>

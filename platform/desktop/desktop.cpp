@@ -2,7 +2,7 @@
 // there is none.
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/none/null_desktop.h"
-#include "platform/winapi/no_destructor.h"
+#include "platform/no_destructor.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "platform/winapi/internal/button_control.h"
 
+#include "platform/no_destructor.h"
 #include "platform/winapi/dialog.h"
 #include "platform/winapi/internal/dialog_keys.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <unordered_map>

@@ -3,6 +3,7 @@
 #include "platform/winapi/dialog.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/no_destructor.h"
 #include "platform/winapi/ascii.h"
 #include "platform/winapi/error.h"
 #include "platform/winapi/gdi.h"
@@ -13,7 +14,6 @@
 #include "platform/winapi/internal/modal_owner.h"
 #include "platform/winapi/internal/static_control.h"
 #include "platform/winapi/kernel.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/resources.h"
 #include "platform/winapi/user.h"
 

@@ -1,9 +1,9 @@
 #include "platform/winapi/internal/edit_control.h"
 
+#include "platform/no_destructor.h"
 #include "platform/winapi/crt.h"
 #include "platform/winapi/dialog.h"
 #include "platform/winapi/internal/dialog_keys.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "platform/desktop/desktop.h"
 #include "platform/winapi/user.h"
 
+#include "platform/no_destructor.h"
 #include "platform/winapi/error.h"
 #include "platform/winapi/internal/gdi_objects.h"
 #include "platform/winapi/internal/handle_table.h"
-#include "platform/winapi/no_destructor.h"
 
 #include <cstring>
 #include <memory>

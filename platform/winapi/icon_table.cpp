@@ -1,9 +1,9 @@
 #include "platform/winapi/internal/icon_table.h"
 
+#include "platform/no_destructor.h"
 #include "platform/winapi/error.h"
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/ico_decoder.h"
-#include "platform/winapi/no_destructor.h"
 
 #include <map>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "platform/winapi/kernel.h"
 
+#include "platform/no_destructor.h"
 #include "platform/winapi/internal/platform_faults.h"
 #include "platform/winapi/internal/system_messages.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/resources.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 // desktop: a snapshot is shown, the platform waits in a nested loop, and the
 // chosen command reaches the owner window.
 #include "platform/desktop/desktop.h"
+#include "platform/no_destructor.h"
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/internal/modal_loop.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

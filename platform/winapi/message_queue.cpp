@@ -1,10 +1,10 @@
 // The one thread's message queue: posted messages, desktop input, the quit
 // flag and timers, taken in that order; sending and dispatching.
 #include "platform/desktop/desktop.h"
+#include "platform/no_destructor.h"
 #include "platform/winapi/dialog.h"
 #include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/internal/message_queue_state.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The notification area as a model: icons keyed by (window, id), shown
 // through the desktop; mouse actions come back as each icon's callback.
 #include "platform/desktop/desktop.h"
+#include "platform/no_destructor.h"
 #include "platform/winapi/internal/kuser.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/shell.h"
 #include "platform/winapi/user.h"
 

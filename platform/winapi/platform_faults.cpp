@@ -1,5 +1,5 @@
 #include "platform/winapi/internal/platform_faults.h"
-#include "platform/winapi/no_destructor.h"
+#include "platform/no_destructor.h"
 
 KPlatformFaults& KFaults() {
     static KNoDestructor<KPlatformFaults> faults;

@@ -3,11 +3,11 @@
 // two copies of the program see each other's changes.
 #include "platform/winapi/registry.h"
 
+#include "platform/no_destructor.h"
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/registry_disk.h"
 #include "platform/winapi/internal/registry_file.h"
 #include "platform/winapi/internal/system_messages.h"
-#include "platform/winapi/no_destructor.h"
 
 #include <cstring>
 #include <limits>

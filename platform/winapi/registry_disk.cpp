@@ -1,5 +1,5 @@
 #include "platform/winapi/internal/registry_disk.h"
-#include "platform/winapi/no_destructor.h"
+#include "platform/no_destructor.h"
 
 #include "platform/winapi/error.h"
 

@@ -1,8 +1,8 @@
 #include "platform/winapi/internal/resource_registry.h"
 
+#include "platform/no_destructor.h"
 #include "platform/winapi/error.h"
 #include "platform/winapi/kernel.h"
-#include "platform/winapi/no_destructor.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // told. The desktop's loop watches the instance (desktop_input.h).
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_input.h"
+#include "platform/no_destructor.h"
 #include "platform/winapi/error.h"
 #include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/internal/message_queue_state.h"
 #include "platform/winapi/internal/platform_faults.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/shell.h"
 #include "platform/winapi/user.h"
 

@@ -1,7 +1,7 @@
 #include "platform/winapi/internal/static_control.h"
 
+#include "platform/no_destructor.h"
 #include "platform/winapi/dialog.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/resources.h"
 #include "platform/winapi/user.h"
 

@@ -1,10 +1,10 @@
 // Window classes and windows as model objects: creation and destruction with
 // their messages, window data, texts, focus, enabled and visible state.
 #include "platform/desktop/desktop.h"
+#include "platform/no_destructor.h"
 #include "platform/winapi/ascii.h"
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/kuser.h"
-#include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
 
 #include <algorithm>

@@ -37,7 +37,7 @@ foreach(folder app menu settings tray res)
 endforeach()
 check_folder(platform/classlib "${internal}" "the class library stands on the public Windows operations")
 check_folder_allowing(platform/desktop "platform/(winapi|classlib)[/.]"
-                      "[\"<]platform/winapi/(types|no_destructor)\\.h[\">]"
+                      "[\"<]platform/winapi/types\\.h[\">]"
                       "a desktop sees the platform through the seam alone")
 
 if(faults)

@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QStyle>
 
-#include "platform/winapi/no_destructor.h"
+#include "platform/no_destructor.h"
 
 #include <cstring>
 #include <unordered_map>

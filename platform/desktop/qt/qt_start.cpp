@@ -11,7 +11,7 @@
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
 #include "platform/desktop/qt/qt_notification_area.h"
-#include "platform/winapi/no_destructor.h"
+#include "platform/no_destructor.h"
 
 #include <QApplication>
 
