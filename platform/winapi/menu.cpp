@@ -4,6 +4,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/kuser.h"
+#include "platform/winapi/internal/menu_text.h"
 #include "platform/winapi/internal/modal_loop.h"
 #include "platform/winapi/no_destructor.h"
 #include "platform/winapi/user.h"
@@ -36,17 +37,19 @@ constexpr UINT kStateFlags =
     MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT | MF_MENUBREAK | MF_MENUBARBREAK;
 constexpr UINT kTypeFlags = MF_SEPARATOR | MF_POPUP | MF_BITMAP | MF_OWNERDRAW;
 
-// The four-byte fields go in pairs, so that an entry fills one cache line.
+// Half a cache line: a menu of a hundred thousand entries is held whole
+// while its popup shows, beside the program's own tree and the snapshot.
+// An MF_BITMAP or owner-draw entry keeps neither text nor the value that
+// came in its place: nothing asks for it back, and no desktop shows it.
 struct KMenuItem {
     UINT flags = 0;
-    HMENU sub;
-    UINT_PTR id = 0;
-    std::string text;
+    UINT id = 0; // the command, or for MF_POPUP its submenu's handle
     HBITMAP bmpUnchecked;
     HBITMAP bmpChecked;
-    ULONG_PTR data = 0; // the picture of an MF_BITMAP entry, or owner-draw data
+    KMenuText text;
+    HMENU Sub() const { return HMENU::FromValue(id); }
 };
-static_assert(sizeof(KMenuItem) <= 64);
+static_assert(sizeof(KMenuItem) <= 32);
 
 struct KMenu {
     // A popup is filled by inserting at its top, above its fixed entries: a
@@ -111,7 +114,7 @@ KItemRef Locate(HMENU h, UINT item, UINT flags) {
                 return {cur, curHandle, i};
             }
             if (it.flags & MF_POPUP) {
-                subs.push_back(it.sub);
+                subs.push_back(it.Sub());
             }
         }
         stack.insert(stack.end(), subs.rbegin(), subs.rend());
@@ -136,7 +139,7 @@ bool Reaches(HMENU root, HMENU target) {
         if (KMenu* m = Menus().table.Get(h)) {
             for (const KMenuItem& it : m->items) {
                 if (it.flags & MF_POPUP) {
-                    stack.push_back(it.sub);
+                    stack.push_back(it.Sub());
                 }
             }
         }
@@ -148,24 +151,22 @@ bool Reaches(HMENU root, HMENU target) {
 // when the entry cannot be made.
 bool MakeItem(HMENU into, UINT flags, UINT_PTR id, LPCSTR text, KMenuItem& item) {
     item.flags = flags & (kStateFlags | kTypeFlags);
+    // A command is a 32-bit number, as the platform keeps it.
+    item.id = static_cast<UINT>(id);
     if (flags & MF_POPUP) {
-        item.sub = HMENU::FromValue(static_cast<std::uint32_t>(id));
-        if (!Menus().table.Get(item.sub) || static_cast<UINT_PTR>(item.sub) != id) {
+        const HMENU sub = item.Sub();
+        if (!Menus().table.Get(sub) || static_cast<UINT_PTR>(sub) != id) {
             SetLastError(ERROR_INVALID_MENU_HANDLE);
             return false;
         }
-        if (Reaches(item.sub, into)) {
+        if (Reaches(sub, into)) {
             // A menu inside itself would never end.
             SetLastError(ERROR_INVALID_PARAMETER);
             return false;
         }
-    } else {
-        item.id = id;
     }
-    if (flags & (MF_BITMAP | MF_OWNERDRAW)) {
-        item.data = reinterpret_cast<ULONG_PTR>(text);
-    } else if (!(flags & MF_SEPARATOR) && text) {
-        item.text = text;
+    if (!(flags & (MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR)) && text) {
+        item.text = KMenuText(text);
     }
     return true;
 }
@@ -189,7 +190,7 @@ void DestroyMenuTree(HMENU h) {
         entries += m->items.size();
         for (const KMenuItem& it : m->items) {
             if (it.flags & MF_POPUP) {
-                stack.push_back(it.sub);
+                stack.push_back(it.Sub());
             }
         }
     }
@@ -215,7 +216,7 @@ std::vector<KMenuEntryView> Snapshot(HMENU h, int depth) {
                  : (it.flags & MF_POPUP)   ? KMenuEntryView::Kind::kPopup
                                            : KMenuEntryView::Kind::kString;
         v.id = static_cast<UINT>(it.id);
-        v.text = it.text;
+        v.text = it.text.View();
         v.enabled = Enabled(it.flags);
         v.checked = (it.flags & MF_CHECKED) != 0;
         v.isDefault = (it.flags & MF_DEFAULT) != 0;
@@ -223,7 +224,7 @@ std::vector<KMenuEntryView> Snapshot(HMENU h, int depth) {
         v.bmpChecked = it.bmpChecked;
         if (it.flags & MF_POPUP) {
             v.id = 0;
-            v.children = Snapshot(it.sub, depth + 1);
+            v.children = Snapshot(it.Sub(), depth + 1);
         }
         out.push_back(std::move(v));
     }
@@ -254,7 +255,7 @@ BOOL RemoveItem(HMENU hMenu, UINT uPosition, UINT uFlags, KSubmenu submenu) {
     const KMenuItem item = *ref.item();
     ref.menu->items.erase(ref.menu->items.begin() + static_cast<std::ptrdiff_t>(ref.index));
     if (submenu == KSubmenu::kDestroy && (item.flags & MF_POPUP)) {
-        DestroyMenuTree(item.sub);
+        DestroyMenuTree(item.Sub());
     }
     return TRUE;
 }
@@ -356,7 +357,7 @@ HMENU GetSubMenu(HMENU hMenu, int nPos) {
         return HMENU();
     }
     const KMenuItem& it = m->items[static_cast<std::size_t>(nPos)];
-    return (it.flags & MF_POPUP) ? it.sub : HMENU();
+    return (it.flags & MF_POPUP) ? it.Sub() : HMENU();
 }
 
 int GetMenuItemCount(HMENU hMenu) {
@@ -369,7 +370,7 @@ int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT f
     if (!ref.menu) {
         return 0;
     }
-    const std::string& text = ref.item()->text;
+    const std::string_view text = ref.item()->text.View();
     if (!lpString || cchMax <= 0) {
         return static_cast<int>(text.size());
     }
@@ -396,7 +397,7 @@ UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
     const KMenuItem& it = *ref.item();
     if (it.flags & MF_POPUP) {
         // A popup's state: its flags in the low byte, its entry count above.
-        const KMenu* sub = Menus().table.Get(it.sub);
+        const KMenu* sub = Menus().table.Get(it.Sub());
         const UINT count =
             sub ? static_cast<UINT>(std::min<std::size_t>(sub->items.size(), 0xFF)) : 0;
         return (count << 8) | (it.flags & 0xFF);
@@ -477,13 +478,13 @@ UINT GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT gmdiFlags) {
             return 0xFFFFFFFF;
         }
         if ((at->flags & MF_POPUP) && (gmdiFlags & GMDI_GOINTOPOPUPS)) {
-            KMenu* sub = Menus().table.Get(at->sub);
+            KMenu* sub = Menus().table.Get(at->Sub());
             const bool subHasDefault =
                 sub && std::any_of(sub->items.begin(), sub->items.end(), [](const KMenuItem& it) {
                     return (it.flags & MF_DEFAULT) != 0;
                 });
             if (subHasDefault) {
-                cur = at->sub;
+                cur = at->Sub();
                 continue;
             }
         }
