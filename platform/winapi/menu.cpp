@@ -211,7 +211,9 @@ std::vector<KMenuEntryView> Snapshot(HMENU h, int depth) {
     }
     out.reserve(m->items.size());
     for (const KMenuItem& it : m->items) {
-        KMenuEntryView v;
+        // Made where it stays: a level of a hundred thousand entries is not
+        // built twice over.
+        KMenuEntryView& v = out.emplace_back();
         v.kind = (it.flags & MF_SEPARATOR) ? KMenuEntryView::Kind::kSeparator
                  : (it.flags & MF_POPUP)   ? KMenuEntryView::Kind::kPopup
                                            : KMenuEntryView::Kind::kString;
@@ -226,7 +228,6 @@ std::vector<KMenuEntryView> Snapshot(HMENU h, int depth) {
             v.id = 0;
             v.children = Snapshot(it.Sub(), depth + 1);
         }
-        out.push_back(std::move(v));
     }
     return out;
 }
