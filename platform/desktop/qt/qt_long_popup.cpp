@@ -523,10 +523,13 @@ void KQtLongPopup::hideEvent(QHideEvent* event) {
     if (m_parent || m_from) {
         deleteLater(); // a submenu is made anew each time it opens
     }
-    if (m_borrowed) {
-        // Hidden, the popup has answered or been taken away, and the entries
-        // it reads may go at any moment now; it shows nothing more of them.
+    if (m_parent || m_borrowed) {
+        // Hidden, the chain has answered or been taken away, or this submenu
+        // is done with; the entries a root reads in place may go at any
+        // moment now, so no view asks for one of them again.
         setModel(nullptr);
+    }
+    if (m_borrowed) {
         m_borrowed->Release();
         m_borrowed = nullptr;
     }
