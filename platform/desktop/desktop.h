@@ -294,6 +294,13 @@ public:
 
     // Modal things: shown at once, answered later through KInputAnswer with
     // the same token. CloseModal takes one away unanswered (the program quits).
+    // A request stays alive and unchanged from its Show call until the
+    // platform has taken the token's answer from its queue or CloseModal
+    // has returned: the platform waits for the answer in a nested loop with
+    // the request on its stack. A desktop may read it in place until then,
+    // not after; an answer only reaches the platform once the desktop's
+    // handler has returned, so a presentation that stops reading when it
+    // answers or hides is safe.
     virtual void ShowPopup(KDesktopToken token, const KPopupRequest& request) = 0;
     virtual void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) = 0;
     virtual void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) = 0;

@@ -5,6 +5,7 @@
 #include "platform/no_destructor.h"
 #include "platform/winapi/internal/handle_table.h"
 #include "platform/winapi/internal/kuser.h"
+#include "platform/winapi/internal/menu_text.h"
 #include "platform/winapi/internal/modal_loop.h"
 #include "platform/winapi/user.h"
 
@@ -36,17 +37,19 @@ constexpr UINT kStateFlags =
     MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT | MF_MENUBREAK | MF_MENUBARBREAK;
 constexpr UINT kTypeFlags = MF_SEPARATOR | MF_POPUP | MF_BITMAP | MF_OWNERDRAW;
 
-// The four-byte fields go in pairs, so that an entry fills one cache line.
+// Half a cache line: a menu of a hundred thousand entries is held whole
+// while its popup shows, beside the program's own tree and the snapshot.
+// An MF_BITMAP or owner-draw entry keeps neither text nor the value that
+// came in its place: nothing asks for it back, and no desktop shows it.
 struct KMenuItem {
     UINT flags = 0;
-    HMENU sub;
-    UINT_PTR id = 0;
-    std::string text;
+    UINT id = 0; // the command, or for MF_POPUP its submenu's handle
     HBITMAP bmpUnchecked;
     HBITMAP bmpChecked;
-    ULONG_PTR data = 0; // the picture of an MF_BITMAP entry, or owner-draw data
+    KMenuText text;
+    HMENU Sub() const { return HMENU::FromValue(id); }
 };
-static_assert(sizeof(KMenuItem) <= 64);
+static_assert(sizeof(KMenuItem) <= 32);
 
 struct KMenu {
     // A popup is filled by inserting at its top, above its fixed entries: a
@@ -124,7 +127,7 @@ KItemRef LocateByCommand(HMENU h, UINT item);
                 return {cur, curHandle, i};
             }
             if (it.flags & MF_POPUP) {
-                subs.push_back(it.sub);
+                subs.push_back(it.Sub());
             }
         }
         stack.insert(stack.end(), subs.rbegin(), subs.rend());
@@ -149,7 +152,7 @@ bool Reaches(HMENU root, HMENU target) {
         if (KMenu* m = Menus().table.Get(h)) {
             for (const KMenuItem& it : m->items) {
                 if (it.flags & MF_POPUP) {
-                    stack.push_back(it.sub);
+                    stack.push_back(it.Sub());
                 }
             }
         }
@@ -179,15 +182,10 @@ bool CanMakeItem(HMENU into, UINT flags, UINT_PTR id) {
 // Fills a new entry, in its place, so that its text is copied only once.
 void FillItem(KMenuItem& item, UINT flags, UINT_PTR id, LPCSTR text) {
     item.flags = flags & (kStateFlags | kTypeFlags);
-    if (flags & MF_POPUP) {
-        item.sub = HMENU::FromValue(static_cast<std::uint32_t>(id));
-    } else {
-        item.id = id;
-    }
-    if (flags & (MF_BITMAP | MF_OWNERDRAW)) {
-        item.data = reinterpret_cast<ULONG_PTR>(text);
-    } else if (!(flags & MF_SEPARATOR) && text) {
-        item.text = text;
+    // A command is a 32-bit number, as the platform keeps it.
+    item.id = static_cast<UINT>(id);
+    if (!(flags & (MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR)) && text) {
+        item.text = KMenuText(text);
     }
 }
 
@@ -213,7 +211,7 @@ void DestroyMenuTree(HMENU h) {
         }
         for (const KMenuItem& it : m->items) {
             if (it.flags & MF_POPUP) {
-                stack.push_back(it.sub);
+                stack.push_back(it.Sub());
             }
         }
     }
@@ -234,12 +232,14 @@ std::vector<KMenuEntryView> Snapshot(HMENU h, int depth) {
     }
     out.reserve(m->items.size());
     for (const KMenuItem& it : m->items) {
-        KMenuEntryView v;
+        // Made where it stays: a level of a hundred thousand entries is not
+        // built twice over.
+        KMenuEntryView& v = out.emplace_back();
         v.kind = (it.flags & MF_SEPARATOR) ? KMenuEntryView::Kind::kSeparator
                  : (it.flags & MF_POPUP)   ? KMenuEntryView::Kind::kPopup
                                            : KMenuEntryView::Kind::kString;
         v.id = static_cast<UINT>(it.id);
-        v.text = it.text;
+        v.text = it.text.View();
         v.enabled = Enabled(it.flags);
         v.checked = (it.flags & MF_CHECKED) != 0;
         v.isDefault = (it.flags & MF_DEFAULT) != 0;
@@ -247,9 +247,8 @@ std::vector<KMenuEntryView> Snapshot(HMENU h, int depth) {
         v.bmpChecked = it.bmpChecked;
         if (it.flags & MF_POPUP) {
             v.id = 0;
-            v.children = Snapshot(it.sub, depth + 1);
+            v.children = Snapshot(it.Sub(), depth + 1);
         }
-        out.push_back(std::move(v));
     }
     return out;
 }
@@ -276,7 +275,7 @@ BOOL RemoveItem(HMENU hMenu, UINT uPosition, UINT uFlags, KSubmenu submenu) {
         return FALSE;
     }
     const bool popup = (ref.item()->flags & MF_POPUP) != 0;
-    const HMENU sub = ref.item()->sub;
+    const HMENU sub = ref.item()->Sub();
     ref.menu->items.erase(ref.menu->items.begin() + static_cast<std::ptrdiff_t>(ref.index));
     if (popup) {
         --ref.menu->popups;
@@ -387,7 +386,7 @@ HMENU GetSubMenu(HMENU hMenu, int nPos) {
         return HMENU();
     }
     const KMenuItem& it = m->items[static_cast<std::size_t>(nPos)];
-    return (it.flags & MF_POPUP) ? it.sub : HMENU();
+    return (it.flags & MF_POPUP) ? it.Sub() : HMENU();
 }
 
 int GetMenuItemCount(HMENU hMenu) {
@@ -400,7 +399,7 @@ int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR lpString, int cchMax, UINT f
     if (!ref.menu) {
         return 0;
     }
-    const std::string& text = ref.item()->text;
+    const std::string_view text = ref.item()->text.View();
     if (!lpString || cchMax <= 0) {
         return static_cast<int>(text.size());
     }
@@ -427,7 +426,7 @@ UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
     const KMenuItem& it = *ref.item();
     if (it.flags & MF_POPUP) {
         // A popup's state: its flags in the low byte, its entry count above.
-        const KMenu* sub = Menus().table.Get(it.sub);
+        const KMenu* sub = Menus().table.Get(it.Sub());
         const UINT count =
             sub ? static_cast<UINT>(std::min<std::size_t>(sub->items.size(), 0xFF)) : 0;
         return (count << 8) | (it.flags & 0xFF);
@@ -508,13 +507,13 @@ UINT GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT gmdiFlags) {
             return 0xFFFFFFFF;
         }
         if ((at->flags & MF_POPUP) && (gmdiFlags & GMDI_GOINTOPOPUPS)) {
-            KMenu* sub = Menus().table.Get(at->sub);
+            KMenu* sub = Menus().table.Get(at->Sub());
             const bool subHasDefault =
                 sub && std::any_of(sub->items.begin(), sub->items.end(), [](const KMenuItem& it) {
                     return (it.flags & MF_DEFAULT) != 0;
                 });
             if (subHasDefault) {
-                cur = at->sub;
+                cur = at->Sub();
                 continue;
             }
         }

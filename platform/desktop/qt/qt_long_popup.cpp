@@ -50,8 +50,13 @@ void SelectFirst(QMenu& menu) {
 
 } // namespace
 
-KQtLongPopup::KQtLongPopup(const std::vector<KMenuEntryView>& entries)
-    : m_entries(std::make_shared<KQtMenuLevel>(entries)), m_level(m_entries.get()) {
+KQtLongPopup::KQtLongPopup(const std::vector<KMenuEntryView>& entries) {
+    // The entries are read where they are, not copied: a level this long is
+    // worth megabytes, and it would be held twice while the popup is open.
+    std::shared_ptr<KQtMenuLevel> level = KQtMenuLevel::Borrowing(entries);
+    m_borrowed = level.get();
+    m_entries = std::move(level);
+    m_level = m_entries.get();
     SetUp();
 }
 
@@ -517,6 +522,16 @@ void KQtLongPopup::hideEvent(QHideEvent* event) {
     QListView::hideEvent(event);
     if (m_parent || m_from) {
         deleteLater(); // a submenu is made anew each time it opens
+    }
+    if (m_parent || m_borrowed) {
+        // Hidden, the chain has answered or been taken away, or this submenu
+        // is done with; the entries a root reads in place may go at any
+        // moment now, so no view asks for one of them again.
+        setModel(nullptr);
+    }
+    if (m_borrowed) {
+        m_borrowed->Release();
+        m_borrowed = nullptr;
     }
     if (m_onHidden) {
         m_onHidden();

@@ -30,6 +30,8 @@ class KQtLongPopup final : public QListView {
 public:
     enum class Opened { kByMouse, kByKey }; // by key, a submenu opens on its first entry
 
+    // Reads `entries` in place: they must stay as they are until the popup
+    // hides or goes, whichever comes first.
     explicit KQtLongPopup(const std::vector<KMenuEntryView>& entries);
     ~KQtLongPopup() override;
     KQtLongPopup(const KQtLongPopup&) = delete;
@@ -106,6 +108,7 @@ private:
 
     std::shared_ptr<const KQtMenuLevel> m_entries; // the root's; a submenu shows a part of them
     const KQtMenuLevel* m_level = nullptr;
+    KQtMenuLevel* m_borrowed = nullptr; // m_entries, while it reads a snapshot it does not own
     KQtLongPopup* m_parent = nullptr;
     QPointer<QMenu> m_from; // the QMenu a root stands in a submenu of
     KQtLongPopup* m_root = this;

@@ -2,6 +2,8 @@
 // all its entries in one block of bytes and a few bytes for each entry's
 // command and state; the pictures and submenus of the few entries that have
 // them beside. A submenu's level is kept the same way, within its parent's.
+// A level may instead read a snapshot that outlives it in place (Borrowing),
+// which costs nothing for each entry but its submenus' levels.
 #pragma once
 
 #include "platform/desktop/desktop.h"
@@ -16,18 +18,21 @@
 class KQtMenuLevel {
 public:
     explicit KQtMenuLevel(const std::vector<KMenuEntryView>& entries);
+    // Reads `entries` in place until Release(); they must stay as they are
+    // until then.
+    static std::unique_ptr<KQtMenuLevel> Borrowing(const std::vector<KMenuEntryView>& entries);
     ~KQtMenuLevel();
     KQtMenuLevel(const KQtMenuLevel&) = delete;
     KQtMenuLevel& operator=(const KQtMenuLevel&) = delete;
 
-    int Count() const { return static_cast<int>(m_rows.size()); }
-    KMenuEntryView::Kind Kind(int row) const { return At(row).kind; }
-    UINT Id(int row) const { return At(row).id; }
+    int Count() const;
+    KMenuEntryView::Kind Kind(int row) const;
+    UINT Id(int row) const;
     // The program's bytes: '&' mnemonic marks, a tab before the shortcut text.
     std::string_view Text(int row) const;
-    bool Enabled(int row) const { return (At(row).state & kEnabled) != 0; }
-    bool Checked(int row) const { return (At(row).state & kChecked) != 0; }
-    bool IsDefault(int row) const { return (At(row).state & kDefault) != 0; }
+    bool Enabled(int row) const { return (State(row) & kEnabled) != 0; }
+    bool Checked(int row) const { return (State(row) & kChecked) != 0; }
+    bool IsDefault(int row) const { return (State(row) & kDefault) != 0; }
     // A row a person can move to and choose: an enabled string or submenu.
     bool Choosable(int row) const;
     // The picture shown in the check-mark place for the entry's state; a
@@ -37,6 +42,9 @@ public:
     const KQtMenuLevel& Children(int row) const;
     // The level as the snapshot's entries again, for a QMenu to be made of.
     std::vector<KMenuEntryView> Views() const;
+    // A borrowing level and its submenus' levels let go of the snapshot and
+    // stand empty from now on; a level of its own keeps its entries.
+    void Release();
 
 private:
     enum : std::uint8_t { kEnabled = 1, kChecked = 2, kDefault = 4, kPictured = 8, kSubmenu = 16 };
@@ -58,10 +66,14 @@ private:
 
     KQtMenuLevel() = default;
     const Row& At(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+    const KMenuEntryView& View(int row) const { return (*m_views)[static_cast<std::size_t>(row)]; }
+    std::uint8_t State(int row) const;
     const Pictures* PicturesOf(int row) const;
 
     std::vector<Row> m_rows;
     std::string m_texts;
     std::vector<Pictures> m_pictures; // by row
     std::vector<Submenu> m_submenus;  // by row
+    const std::vector<KMenuEntryView>* m_views =
+        nullptr; // the snapshot read in place, if borrowing
 };

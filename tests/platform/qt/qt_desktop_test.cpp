@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,40 @@ TEST_F(QtDesktopTest, APopupOfThousandsOfEntriesAnswersAndGoesWhenClosed) {
         DestroyMenu(popup);
     }
     DeleteObject(ball);
+}
+
+// A long popup reads the platform's snapshot where it is, and the platform
+// frees it once the popup has answered; from its hiding on, the popup and
+// its submenu read nothing of it.
+TEST_F(QtDesktopTest, ALongPopupLetsGoOfItsEntriesWhenItHides) {
+    auto entries = std::make_unique<std::vector<KMenuEntryView>>(kQtLongPopupEntries);
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        (*entries)[i].id = kHello + static_cast<UINT>(i);
+        (*entries)[i].text = "Item " + std::to_string(i);
+    }
+    KMenuEntryView& sub = entries->front();
+    sub.kind = KMenuEntryView::Kind::kPopup;
+    sub.children = *entries;
+    sub.children.front().kind = KMenuEntryView::Kind::kString;
+    sub.children.front().children.clear();
+
+    auto* popup = new KQtLongPopup(*entries);
+    popup->PopupAt(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->model()->rowCount(), static_cast<int>(kQtLongPopupEntries));
+    Press(popup, Qt::Key_Home);
+    Press(popup, Qt::Key_Right); // the long submenu opens on the first row
+    QCoreApplication::processEvents();
+    ASSERT_NE(popup->Submenu(), nullptr);
+
+    popup->close();
+    entries.reset();
+    QCoreApplication::processEvents();
+    const QAbstractItemModel* model = popup->model();
+    EXPECT_TRUE(!model || model->rowCount() == 0);
+    delete popup;
+    QCoreApplication::processEvents();
 }
 
 // A popup stands against its point as the platform asked: from it, or with

@@ -238,3 +238,35 @@ TEST_F(MenuTest, AWindowsMenuBarDiesWithTheWindow) {
 }
 
 } // namespace
+
+TEST_F(MenuTest, TextsOfEveryLengthSurviveEntriesMovingAroundThem) {
+    // Short texts are kept inside an entry and long ones beside it: the
+    // lengths about that boundary, moved by inserts and removals before them.
+    const std::vector<std::string> texts = {"",
+                                            "a",
+                                            std::string(14, 'b'),
+                                            std::string(15, 'c'),
+                                            std::string(16, 'd'),
+                                            std::string(300, 'e') + "&Long\tCtrl+L"};
+    HMENU m = CreatePopupMenu();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(AppendMenuA(m, MF_STRING, 100 + i, texts[i].c_str()));
+    }
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(
+            InsertMenuA(m, 1, MF_BYPOSITION | MF_STRING, 900, std::string(40, 'x').c_str()));
+        ASSERT_TRUE(InsertMenuA(m, 3, MF_BYPOSITION | MF_STRING, 901, "y"));
+        ASSERT_TRUE(DeleteMenu(m, 1, MF_BYPOSITION));
+        ASSERT_TRUE(DeleteMenu(m, 2, MF_BYPOSITION));
+    }
+    ASSERT_EQ(GetMenuItemCount(m), static_cast<int>(texts.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string got(400, '\0');
+        const int n = GetMenuStringA(m, static_cast<UINT>(100 + i), got.data(),
+                                     static_cast<int>(got.size()), MF_BYCOMMAND);
+        EXPECT_EQ(got.substr(0, static_cast<std::size_t>(std::max(n, 0))), texts[i]);
+        EXPECT_EQ(GetMenuItemID(m, static_cast<int>(i)), 100 + i);
+    }
+    DestroyMenu(m);
+}
