@@ -323,6 +323,18 @@ protected:
     // The answer to the person's doing with the popup shown. A popup still
     // open a while later is taken away, and that is a failure of its own.
     UINT Track(std::function<void(KQtLongPopup&)> person) {
+        const UINT chosen = TrackGuarded(popup, [&] {
+            KQtLongPopup* shown = ShownLongPopup();
+            ASSERT_NE(shown, nullptr);
+            person(*shown);
+        });
+        EXPECT_EQ(ShownLongPopup(), nullptr);
+        return chosen;
+    }
+
+    // Tracks `menu` with `person` acting once it is shown; a popup that
+    // has not closed three seconds after is taken away and fails the case.
+    UINT TrackGuarded(HMENU menu, const std::function<void()>& person) {
         bool stuck = false;
         QTimer guard;
         guard.setSingleShot(true);
@@ -331,17 +343,14 @@ protected:
             Quit();
         });
         Then([&] {
-            KQtLongPopup* shown = ShownLongPopup();
-            ASSERT_NE(shown, nullptr);
-            person(*shown);
+            person();
             guard.start(3000);
         });
-        const BOOL chosen = TrackPopupMenu(popup, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
+        const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
         guard.stop();
         EXPECT_FALSE(stuck) << "the popup did not close";
         loop.Wait(loop.Now());
         QCoreApplication::processEvents();
-        EXPECT_EQ(ShownLongPopup(), nullptr);
         return static_cast<UINT>(chosen);
     }
 
@@ -551,24 +560,11 @@ TEST_F(LongPopupTest, ALongSubmenuOfAMenuIsALongPopup) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        bool stuck = false;
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            stuck = true;
-            Quit();
-        });
-        Then([&] {
+        const UINT chosen = TrackGuarded(menu, [&] {
             ASSERT_NE(Shown<QMenu>(), nullptr);
             row.person();
-            guard.start(3000);
         });
-        const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, owner, nullptr);
-        guard.stop();
-        EXPECT_FALSE(stuck) << "the popup did not close";
-        EXPECT_EQ(static_cast<UINT>(chosen), row.chosen);
-        loop.Wait(loop.Now());
-        QCoreApplication::processEvents();
+        EXPECT_EQ(chosen, row.chosen);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
     DestroyMenu(menu);
