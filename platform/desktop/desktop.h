@@ -269,11 +269,15 @@ struct KDialogInput {
         kKey,     // press `key`
     };
     // The keys a dialog hears of as keys; all else is typing or a press.
-    enum class Key { kNone, kEnter, kEscape, kTab };
+    // They are numbered as the platform numbers its keys (VK_RETURN...), so
+    // that a script in the platform's numbers and the seam's key are one value.
+    static constexpr UINT kEnter = 0x0D;
+    static constexpr UINT kEscape = 0x1B;
+    static constexpr UINT kTab = 0x09;
     Kind kind = Kind::kFocus;
     int id = 0;
     std::string text;
-    Key key = Key::kNone;
+    UINT key = 0; // kEnter, kEscape or kTab
 };
 
 class KDesktop {

@@ -7,6 +7,7 @@
 #include "platform/winapi/crt.h"
 #include "platform/winapi/internal/modal_loop.h"
 #include "platform/winapi/internal/modal_owner.h"
+#include "platform/winapi/internal/print_flags.h"
 #include "platform/winapi/kernel.h"
 #include "platform/winapi/user.h"
 
@@ -212,12 +213,7 @@ void ReadPrintFlags(DWORD flags, KCommonDialogRequest& request) {
     request.options.pageRange = !(flags & PD_NOPAGENUMS);
     request.options.selection = !(flags & PD_NOSELECTION);
     request.options.printToFile = !(flags & PD_HIDEPRINTTOFILE);
-    KPrintChoice& p = request.print;
-    p.range = (flags & PD_PAGENUMS)    ? KPrintRange::kPages
-              : (flags & PD_SELECTION) ? KPrintRange::kSelection
-                                       : KPrintRange::kAll;
-    p.collate = (flags & PD_COLLATE) != 0;
-    p.printToFile = (flags & PD_PRINTTOFILE) != 0;
+    KReadChosenPrintFlags(flags, request.print);
 }
 
 DWORD ChosenPrintFlags(const KPrintChoice& p) {
@@ -237,6 +233,14 @@ DWORD ChosenPrintFlags(const KPrintChoice& p) {
 }
 
 } // namespace
+
+void KReadChosenPrintFlags(DWORD flags, KPrintChoice& choice) {
+    choice.range = (flags & PD_PAGENUMS)    ? KPrintRange::kPages
+                   : (flags & PD_SELECTION) ? KPrintRange::kSelection
+                                            : KPrintRange::kAll;
+    choice.collate = (flags & PD_COLLATE) != 0;
+    choice.printToFile = (flags & PD_PRINTTOFILE) != 0;
+}
 
 BOOL GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
     return FileDialog(lpofn, KCommonDialogKind::kFileOpen);

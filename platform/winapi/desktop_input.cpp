@@ -17,19 +17,8 @@ void QueueInput(KInputEvent event) {
     KCurrentLoop().Wake();
 }
 
-UINT VirtualKeyOf(KDialogInput::Key key) {
-    switch (key) {
-    case KDialogInput::Key::kEnter:
-        return VK_RETURN;
-    case KDialogInput::Key::kEscape:
-        return VK_ESCAPE;
-    case KDialogInput::Key::kTab:
-        return VK_TAB;
-    case KDialogInput::Key::kNone:
-        break;
-    }
-    return 0;
-}
+static_assert(KDialogInput::kEnter == VK_RETURN && KDialogInput::kEscape == VK_ESCAPE &&
+              KDialogInput::kTab == VK_TAB);
 
 // What a person's action on a dialog does, in the messages that input makes.
 void ApplyDialogInput(HWND dialog, const KDialogInput& in) {
@@ -37,16 +26,12 @@ void ApplyDialogInput(HWND dialog, const KDialogInput& in) {
         return; // nobody can reach a window that is gone, disabled or hidden
     }
     if (in.kind == KDialogInput::Kind::kKey) {
-        const UINT key = VirtualKeyOf(in.key);
-        if (!key) {
-            return;
-        }
         HWND target = GetFocus();
         if (!target || !(target == dialog || IsChild(dialog, target))) {
             target = dialog;
         }
-        Post(target, WM_KEYDOWN, key, 1);
-        Post(target, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+        Post(target, WM_KEYDOWN, in.key, 1);
+        Post(target, WM_KEYUP, in.key, static_cast<LPARAM>(0xC0000001u));
         return;
     }
     const HWND control = GetDlgItem(dialog, in.id);

@@ -11,7 +11,7 @@
 
 namespace {
 
-KDialogStep Step(KDialogInput::Kind kind, int id, std::string text, KDialogInput::Key key) {
+KDialogStep Step(KDialogInput::Kind kind, int id, std::string text, UINT key) {
     KDialogStep s;
     s.input.kind = kind;
     s.input.id = id;
@@ -54,28 +54,28 @@ UINT FindEntry(const std::vector<KMenuEntryView>& entries, const std::string& te
 } // namespace
 
 KDialogStep KDialogStep::Focus(int id) {
-    return Step(KDialogInput::Kind::kFocus, id, "", KDialogInput::Key::kNone);
+    return Step(KDialogInput::Kind::kFocus, id, "", 0);
 }
 KDialogStep KDialogStep::Type(int id, std::string text) {
-    return Step(KDialogInput::Kind::kType, id, std::move(text), KDialogInput::Key::kNone);
+    return Step(KDialogInput::Kind::kType, id, std::move(text), 0);
 }
 KDialogStep KDialogStep::Replace(int id, std::string text) {
-    return Step(KDialogInput::Kind::kReplace, id, std::move(text), KDialogInput::Key::kNone);
+    return Step(KDialogInput::Kind::kReplace, id, std::move(text), 0);
 }
 KDialogStep KDialogStep::Edit(int id, std::string text) {
-    return Step(KDialogInput::Kind::kEdited, id, std::move(text), KDialogInput::Key::kNone);
+    return Step(KDialogInput::Kind::kEdited, id, std::move(text), 0);
 }
 KDialogStep KDialogStep::Press(int id) {
-    return Step(KDialogInput::Kind::kPress, id, "", KDialogInput::Key::kNone);
+    return Step(KDialogInput::Kind::kPress, id, "", 0);
 }
 KDialogStep KDialogStep::Enter() {
-    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::Key::kEnter);
+    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::kEnter);
 }
 KDialogStep KDialogStep::Escape() {
-    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::Key::kEscape);
+    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::kEscape);
 }
 KDialogStep KDialogStep::Tab() {
-    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::Key::kTab);
+    return Step(KDialogInput::Kind::kKey, 0, "", KDialogInput::kTab);
 }
 KDialogStep KDialogStep::Pause(KTime ms) {
     KDialogStep s;
@@ -222,6 +222,9 @@ void KHeadlessDesktop::ScriptDialog(std::vector<KDialogStep> steps) {
 }
 
 void KHeadlessDesktop::AnswerCommonDialog(KModalAnswer answer, KTime afterMs) {
+    if (answer.print.flags != 0) {
+        KHeadlessTakeChosenPrintFlags(answer.print);
+    }
     ScriptedAnswer a;
     a.answer = std::move(answer);
     a.afterMs = afterMs;

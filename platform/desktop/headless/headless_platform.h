@@ -5,7 +5,7 @@
 // alone; only tests link either.
 #pragma once
 
-#include "platform/desktop/event_loop.h"
+#include "platform/desktop/desktop.h"
 #include "platform/winapi/types.h"
 
 #include <cstddef>
@@ -22,6 +22,11 @@ bool KHeadlessDispatchPosted(int& quitCode);
 KTime KHeadlessNextTimerDeadline();
 // Menus alive right now, shown or not.
 std::size_t KHeadlessLiveMenuCount();
+
+// A script may give the print dialog's answer as the PD_ flags chosen (the
+// range, collation, printing to a file), as scripts always could: this takes
+// them into the answer's own fields, which the platform reads.
+void KHeadlessTakeChosenPrintFlags(KPrintChoice& choice);
 
 // GetVersion answers this (low byte the major version).
 void KHeadlessSetVersion(DWORD version);

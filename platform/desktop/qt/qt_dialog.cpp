@@ -81,7 +81,7 @@ Qt::Alignment AlignmentOf(KTextAlign align) {
     return Qt::AlignLeft;
 }
 
-KDialogInput Key(KDialogInput::Key key) {
+KDialogInput Key(UINT key) {
     KDialogInput in;
     in.kind = KDialogInput::Kind::kKey;
     in.key = key;
@@ -317,7 +317,7 @@ bool KQtDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && watched == m_window.get()) {
         // The window's close button is Escape; the platform decides.
         event->ignore();
-        KInputDialog(m_hwnd, Key(KDialogInput::Key::kEscape));
+        KInputDialog(m_hwnd, Key(KDialogInput::kEscape));
         return true;
     }
     if (event->type() == QEvent::KeyPress) {
@@ -328,10 +328,10 @@ bool KQtDialog::eventFilter(QObject* watched, QEvent* event) {
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            KInputDialog(m_hwnd, Key(KDialogInput::Key::kEnter));
+            KInputDialog(m_hwnd, Key(KDialogInput::kEnter));
             return true;
         case Qt::Key_Escape:
-            KInputDialog(m_hwnd, Key(KDialogInput::Key::kEscape));
+            KInputDialog(m_hwnd, Key(KDialogInput::kEscape));
             return true;
         default:
             return false;

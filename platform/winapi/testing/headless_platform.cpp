@@ -2,6 +2,7 @@
 // testing hooks and the platform's own loop.
 #include "platform/desktop/headless/headless_platform.h"
 
+#include "platform/winapi/internal/print_flags.h"
 #include "platform/winapi/testing/testing_hooks.h"
 #include "platform/winapi/user.h"
 
@@ -44,4 +45,8 @@ void KHeadlessSetWatchesFail(bool fail) {
 
 void KHeadlessSetStoreReadOnly(bool readOnly) {
     KTestingSetStoreReadOnly(readOnly);
+}
+
+void KHeadlessTakeChosenPrintFlags(KPrintChoice& choice) {
+    KReadChosenPrintFlags(choice.flags, choice);
 }

@@ -181,12 +181,19 @@ TEST_F(CommonDialog, APrintDialogsFlagsAreAskedAndAnsweredAsSettings) {
         bool printToFile;
         DWORD flags; // the record's after the answer
         WORD fromPage;
+        // A script may give the choice as the PD_ flags chosen instead, as
+        // scripts always could; the fields above are then left as they are.
+        DWORD scripted = 0;
     };
     constexpr DWORD kKept = PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE;
     const Case cases[] = {
         {KPrintRange::kAll, false, false, kKept, 1},
         {KPrintRange::kSelection, true, false, kKept | PD_SELECTION | PD_COLLATE, 1},
         {KPrintRange::kPages, false, true, kKept | PD_PAGENUMS | PD_PRINTTOFILE, 4},
+        {KPrintRange::kAll, false, false, kKept | PD_PAGENUMS | PD_COLLATE, 4,
+         PD_PAGENUMS | PD_COLLATE},
+        {KPrintRange::kAll, false, false, kKept | PD_SELECTION | PD_PRINTTOFILE, 1,
+         PD_SELECTION | PD_PRINTTOFILE},
     };
     for (const Case& c : cases) {
         KModalAnswer answer;
@@ -196,6 +203,7 @@ TEST_F(CommonDialog, APrintDialogsFlagsAreAskedAndAnsweredAsSettings) {
         answer.print.printToFile = c.printToFile;
         answer.print.fromPage = 4;
         answer.print.toPage = 5;
+        answer.print.flags = c.scripted;
         desktop.AnswerCommonDialog(answer);
         pd.Flags = kKept | PD_SELECTION | PD_PAGENUMS | PD_COLLATE | PD_PRINTTOFILE;
         pd.nFromPage = 1;
