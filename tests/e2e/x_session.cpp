@@ -438,7 +438,7 @@ std::string XSession::StartReader() {
     // As the session's user, on its bus; it turns accessibility on before
     // the program starts, as a screen reader running at login does.
     Spawned reader = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, "/usr/bin/python3",
-                            KESTRO_ACCESSIBLE_TREE, "kestro", m_root + "/tree"},
+                            Reachable(KESTRO_ACCESSIBLE_TREE), "kestro", m_root + "/tree"},
                            m_root + "/reader.log");
     if (!reader.error.empty()) {
         return reader.error;
@@ -448,6 +448,24 @@ std::string XSession::StartReader() {
         return "the screen reader's client did not start: " + ReadFile(m_root + "/reader.log");
     }
     return {};
+}
+
+std::string XSession::Reachable(const std::string& path) const {
+    if (!m_wayland) {
+        return path;
+    }
+    const std::string copy = m_root + "/" + std::filesystem::path(path).filename().string();
+    std::error_code error;
+    if (!std::filesystem::exists(copy, error)) {
+        std::filesystem::copy_file(path, copy, error);
+        std::filesystem::permissions(
+            copy,
+            std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                std::filesystem::perms::others_exec,
+            error);
+    }
+    return error ? path : copy;
 }
 
 long XSession::TreeSerial() const {
@@ -530,7 +548,7 @@ std::string XSession::StartProgram(const std::string& definition, unsigned perio
     EndGroup(m_lastGroup);
     // The tool becomes the program (the same process), as the session's
     // user; the mark in its environment goes to whatever it starts.
-    Spawned program = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, KESTRO_EXE},
+    Spawned program = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, Reachable(KESTRO_EXE)},
                             m_root + "/kestro.log", {"KESTRO_E2E_PROGRAM=" + m_root});
     if (!program.error.empty()) {
         return program.error;

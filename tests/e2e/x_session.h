@@ -184,6 +184,10 @@ private:
     void SetVariable(const std::string& name, const std::optional<std::string>& value);
     // Starts the screen reader's client; empty on success, else why not.
     std::string StartReader();
+    // `path` where the session's user can run it: a Wayland session runs as
+    // another user, who may not reach into this tree (a checkout in a
+    // private folder), so the file is copied into the session once.
+    std::string Reachable(const std::string& path) const;
     // The number of the reader's last rewrite of the tree.
     long TreeSerial() const;
     // Runs `act`, then waits for a read of the definition file.
