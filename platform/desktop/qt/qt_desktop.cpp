@@ -92,11 +92,7 @@ QMenu* NewMenuPopup(const std::vector<KMenuEntryView>& entries, QObject* desktop
                     const std::function<void(UINT)>& chose, const std::function<void()>& hidden) {
     auto* menu = new QMenu();
     KQtFillMenu(*menu, entries);
-    auto triggered = [chose](QAction* action) { chose(KQtCommandOf(action)); };
-    QObject::connect(menu, &QMenu::triggered, desktop, triggered);
-    for (QMenu* sub : menu->findChildren<QMenu*>()) {
-        QObject::connect(sub, &QMenu::triggered, desktop, triggered);
-    }
+    KQtOnMenuChosen(*menu, desktop, chose);
     QObject::connect(menu, &QMenu::aboutToHide, desktop, hidden);
     return menu;
 }

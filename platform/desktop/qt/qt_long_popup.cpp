@@ -175,6 +175,10 @@ void KQtLongPopup::PopupAt(QPoint at) {
     if (corner.y() + size.height() - 1 > screen.bottom()) {
         corner.setY(std::min(at.y() - size.height(), screen.bottom() - size.height() + 1));
     }
+    ShowAt(corner, size, screen);
+}
+
+void KQtLongPopup::ShowAt(QPoint corner, QSize size, const QRect& screen) {
     corner.setX(std::max(corner.x(), screen.left()));
     corner.setY(std::max(corner.y(), screen.top()));
     setGeometry(QRect(corner, size));
@@ -194,11 +198,7 @@ void KQtLongPopup::PopupBeside(const QRect& row, Opened how) {
     if (corner.y() + size.height() - 1 > screen.bottom()) {
         corner.setY(screen.bottom() - size.height() + 1);
     }
-    corner.setX(std::max(corner.x(), screen.left()));
-    corner.setY(std::max(corner.y(), screen.top()));
-    setGeometry(QRect(corner, size));
-    setFocus(Qt::PopupFocusReason);
-    show();
+    ShowAt(corner, size, screen);
     if (how == Opened::kByKey) {
         SetCurrent(Step(-1, 1));
     }
@@ -362,15 +362,11 @@ void KQtLongPopup::OpenSubmenu(int row, Opened how) {
 QWidget* KQtLongPopup::OpenMenu(const KQtMenuLevel& level, QRect row, Opened how) {
     auto* menu = new QMenu(this);
     KQtFillMenu(*menu, level.Views());
-    auto chose = [this](QAction* action) {
-        if (const UINT command = KQtCommandOf(action)) {
+    KQtOnMenuChosen(*menu, this, [this](UINT command) {
+        if (command) {
             Choose(command);
         }
-    };
-    connect(menu, &QMenu::triggered, this, chose);
-    for (QMenu* sub : menu->findChildren<QMenu*>()) {
-        connect(sub, &QMenu::triggered, this, chose);
-    }
+    });
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     menu->installEventFilter(this); // Left closes it; a press outside it comes back here
     const QSize size = menu->sizeHint();

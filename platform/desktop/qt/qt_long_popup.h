@@ -78,6 +78,9 @@ private:
     QSize SizeWithin(int maxHeight) const;
     // Beside `row` (in global coordinates), the entry it is the submenu of.
     void PopupBeside(const QRect& row, Opened how);
+    // Shown at `corner`, moved onto `screen` where it would leave it by its
+    // left or top.
+    void ShowAt(QPoint corner, QSize size, const QRect& screen);
 
     int Count() const;
     bool Choosable(int row) const;

@@ -111,3 +111,11 @@ UINT KQtCommandOf(const QAction* action) {
     }
     return action->data().value<uint>();
 }
+
+void KQtOnMenuChosen(QMenu& menu, QObject* receiver, std::function<void(UINT)> chose) {
+    auto triggered = [chose = std::move(chose)](QAction* action) { chose(KQtCommandOf(action)); };
+    QObject::connect(&menu, &QMenu::triggered, receiver, triggered);
+    for (QMenu* sub : menu.findChildren<QMenu*>()) {
+        QObject::connect(sub, &QMenu::triggered, receiver, triggered);
+    }
+}

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,3 +33,6 @@ QChar KQtMnemonicOf(std::string_view text);
 void KQtFillMenu(QMenu& menu, const std::vector<KMenuEntryView>& entries);
 // The command id an action of such a menu stands for; 0 for any other.
 UINT KQtCommandOf(const QAction* action);
+// Tells `chose` of the command of every entry triggered in `menu` or any of
+// its submenus (0 for one that is no command), while `receiver` lives.
+void KQtOnMenuChosen(QMenu& menu, QObject* receiver, std::function<void(UINT)> chose);
