@@ -9,6 +9,7 @@
 #include "platform/winapi/error.h"
 #include "platform/winapi/gdi.h"
 #include "platform/winapi/kernel.h"
+#include "platform/winapi/process.h"
 #include "platform/winapi/registry.h"
 #include "platform/winapi/resources.h"
 #include "platform/winapi/shell.h"

@@ -280,6 +280,52 @@ struct KDialogInput {
     UINT key = 0; // kEnter, kEscape or kTab
 };
 
+// A program to start: the platform has split its command line into words and
+// found the file that runs. The desktop starts it detached from this process
+// (a session of its own, standard input from /dev/null, only the standard
+// descriptors, every signal at its default and none blocked, nobody waiting
+// for it), adding to its environment what hands it the focus where the
+// desktop has a way (a startup id, an activation token).
+struct KProcessRequest {
+    std::string program;                  // the file to run: an absolute path
+    std::vector<std::string> args;        // its words, the first as written
+    std::vector<std::string> environment; // NAME=value, as it gets them
+    std::string directory;                // its working folder
+};
+
+enum class KStartOutcome {
+    kStarted,
+    kNotFound,      // the file is gone
+    kNotExecutable, // not a file this user may run
+    kBadFormat,     // nothing the system knows how to run
+    kNoResources,   // no process could be made
+    kNoDesktop,     // there is no desktop to start it on
+};
+
+struct KStartResult {
+    KStartOutcome outcome = KStartOutcome::kStarted;
+    int processId = 0; // of the started program; 0 when none started
+};
+
+// A file, folder or address to open with the application the person chose
+// for it, through the desktop's own opener. Answered through KInputAnswer
+// like a modal thing, with a KOpenOutcome as the code.
+struct KOpenRequest {
+    HWND owner;
+    std::string target;                   // an absolute path, or an address (scheme:...)
+    bool isPath = false;                  // target is a path of the file system
+    std::vector<std::string> environment; // what the opener gets, NAME=value
+    std::string directory;                // the opener's working folder
+};
+
+enum class KOpenOutcome : int {
+    kOpened = 1,
+    kNotFound = 2,      // the file or folder is not there
+    kNoApplication = 3, // nothing is set to open it
+    kFailed = 4,        // the application, or the opener, failed
+    kNoOpener = 5,      // there is no opener to hand it to
+};
+
 class KDesktop {
 public:
     virtual ~KDesktop() = default;
@@ -309,6 +355,13 @@ public:
     virtual void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) = 0;
     virtual void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) = 0;
     virtual void CloseModal(KDesktopToken token) = 0;
+
+    // Programs and documents. StartProcess returns once the program has
+    // started or could not; nothing waits for it after. OpenDocument is
+    // answered later with a KOpenOutcome (CloseModal gives up waiting: the
+    // opening itself goes on).
+    virtual KStartResult StartProcess(const KProcessRequest& request) = 0;
+    virtual void OpenDocument(KDesktopToken token, const KOpenRequest& request) = 0;
 
     // Dialogs and their controls. Input comes back through KInputDialog.
     virtual void DialogShown(const KDialogView& dialog) = 0;

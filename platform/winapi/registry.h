@@ -9,7 +9,6 @@
 #include "platform/winapi/types.h"
 
 using REGSAM = DWORD;
-using LPSECURITY_ATTRIBUTES = void*;
 
 inline constexpr HKEY HKEY_CLASSES_ROOT = HKEY::FromValue(0x80000000u);
 inline constexpr HKEY HKEY_CURRENT_USER = HKEY::FromValue(0x80000001u);

@@ -137,3 +137,56 @@ struct SHChangeNotifyEntry {
 ULONG SHChangeNotifyRegister(HWND hwnd, int fSources, LONG fEvents, UINT wMsg, int cEntries,
                              const SHChangeNotifyEntry* pshcne);
 BOOL SHChangeNotifyDeregister(ULONG ulID);
+
+// Opening documents. lpFile is a file or folder (a ~ or ~/ at its start is
+// the home folder; a relative path is taken from lpDirectory, else from the
+// current folder) or an address (a scheme, a colon and the rest: http:,
+// mailto:, file:...). It is opened as the desktop's file manager opens it,
+// with the application the person chose for it, by the desktop's own opener;
+// the call waits in a nested loop (timers and posted messages go on) until
+// the opener has handed it on. lpVerb is NULL or "open"; a document takes no
+// lpParameters. The mask, nShow and the rest are not looked at.
+//
+// TRUE once it was handed to its application. FALSE with the last error:
+//   ERROR_INVALID_PARAMETER  no file, parameters, or a verb but "open"
+//   ERROR_FILE_NOT_FOUND     the file is not there
+//   ERROR_PATH_NOT_FOUND     a folder on its way is not there
+//   ERROR_NO_ASSOCIATION     no application is set to open it
+//   ERROR_DDE_FAIL           the opener or the application failed
+//   ERROR_NOT_SUPPORTED      the desktop has no opener
+//   ERROR_CANCELLED          the program is ending: nothing is waited for
+struct SHELLEXECUTEINFOA {
+    DWORD cbSize = 0;
+    ULONG fMask = 0;
+    HWND hwnd;
+    LPCSTR lpVerb = nullptr;
+    LPCSTR lpFile = nullptr;
+    LPCSTR lpParameters = nullptr;
+    LPCSTR lpDirectory = nullptr;
+    int nShow = 0;
+    HINSTANCE hInstApp;
+    LPVOID lpIDList = nullptr;
+    LPCSTR lpClass = nullptr;
+    HKEY hkeyClass;
+    DWORD dwHotKey = 0;
+    HANDLE hIcon;
+    HANDLE hProcess;
+};
+using LPSHELLEXECUTEINFOA = SHELLEXECUTEINFOA*;
+using SHELLEXECUTEINFO = SHELLEXECUTEINFOA;
+
+#define SEE_MASK_DEFAULT 0x00000000
+#define SEE_MASK_NOASYNC 0x00000100
+#define SEE_MASK_FLAG_NO_UI 0x00000400
+
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* pExecInfo);
+#define ShellExecuteEx ShellExecuteExA
+
+// Folders of the person. CSIDL_PROFILE is the home folder: $HOME, or the
+// account's folder where HOME is unset or not absolute. S_OK with the path
+// in pszPath (MAX_PATH bytes), E_FAIL when there is none or it does not fit,
+// E_INVALIDARG for another folder.
+#define CSIDL_PROFILE 0x0028
+#define SHGFP_TYPE_CURRENT 0
+HRESULT SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
+#define SHGetFolderPath SHGetFolderPathA

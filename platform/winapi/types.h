@@ -41,6 +41,17 @@ using LPDWORD = DWORD*;
 using LPLONG = LONG*;
 using PBYTE = BYTE*;
 
+// A COM-style result: 0 and above succeed.
+using HRESULT = LONG;
+#define S_OK 0L
+#define E_FAIL static_cast<HRESULT>(0x80004005L)
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057L)
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+
+// The room a path is given in the platform's fixed buffers, its NUL included.
+#define MAX_PATH 260
+
 #ifndef TRUE
 #define TRUE 1
 #endif
@@ -95,6 +106,8 @@ using HMODULE = HINSTANCE;
 using HRSRC = KHandle<struct KHrsrcTag>;
 using HGLOBAL = KHandle<struct KHglobalTag>;
 using HLOCAL = void*;
+// A handle of the kernel (a process, a thread); none is handed out here.
+using HANDLE = KHandle<struct KHandleTag>;
 using PHKEY = HKEY*;
 
 // A resource is named by a string or by a 16-bit number carried in the
@@ -116,6 +129,15 @@ using PHKEY = HKEY*;
 #define RGB(r, g, b)                                                                               \
     (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
                            (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
+
+// Who may use what is made: not looked at here, where the file system's
+// modes decide.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength = 0;
+    LPVOID lpSecurityDescriptor = nullptr;
+    BOOL bInheritHandle = FALSE;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 struct POINT {
     LONG x = 0;

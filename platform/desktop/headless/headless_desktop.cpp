@@ -352,6 +352,24 @@ void KHeadlessDesktop::CloseModal(KDesktopToken token) {
         m_open.end());
 }
 
+KStartResult KHeadlessDesktop::StartProcess(const KProcessRequest& request) {
+    m_started.push_back({request, m_startOutcome});
+    KStartResult result;
+    result.outcome = m_startOutcome;
+    if (m_startOutcome == KStartOutcome::kStarted) {
+        // Ids no real process has: nothing runs.
+        result.processId = 1000000 + ++m_lastProcessId;
+    }
+    return result;
+}
+
+void KHeadlessDesktop::OpenDocument(KDesktopToken token, const KOpenRequest& request) {
+    m_opened.push_back({request, m_openOutcome});
+    KModalAnswer answer;
+    answer.code = static_cast<int>(m_openOutcome);
+    KInputAnswer(token, answer);
+}
+
 void KHeadlessDesktop::DialogShown(const KDialogView& dialog) {
     KShownDialog shown;
     shown.view = dialog;

@@ -70,6 +70,18 @@ struct KWindowEvent {
     bool on = false; // enabled, visible; true for kFocus
 };
 
+// A program the desktop was asked to start, or a document to open, and
+// what it answered: nothing real is started or opened.
+struct KStartedProcess {
+    KProcessRequest request;
+    KStartOutcome outcome = KStartOutcome::kStarted;
+};
+
+struct KOpenedDocument {
+    KOpenRequest request;
+    KOpenOutcome outcome = KOpenOutcome::kOpened;
+};
+
 struct KIconEvent {
     enum class Kind { kAdded, kModified, kRemoved, kTaskbarRecreated };
     Kind kind = Kind::kAdded;
@@ -158,6 +170,9 @@ public:
     const std::vector<KShownDialog>& Dialogs() const { return m_dialogs; }
     const std::vector<KShownCommonDialog>& CommonDialogs() const { return m_commonDialogs; }
     int TimesRanOutOfInput() const { return m_ranOut; }
+    // Every program the platform asked to start, and every document to open.
+    const std::vector<KStartedProcess>& StartedProcesses() const { return m_started; }
+    const std::vector<KOpenedDocument>& OpenedDocuments() const { return m_opened; }
     // Enabled, visible and focus changes of every window, in order.
     const std::vector<KWindowEvent>& WindowEvents() const { return m_windowEvents; }
     // The window that has the focus, as last reported.
@@ -179,6 +194,10 @@ public:
     bool FileWatchAvailable() const { return m_fileWatch; }
     void SetLogPixels(int dpi) { m_dpi = dpi; }
     void SetCursorPos(POINT pt) { m_cursor = pt; }
+    // What every start and every opening answers from now on: kStarted and
+    // kOpened (as at first) for success, anything else for that failure.
+    void SetStartOutcome(KStartOutcome outcome) { m_startOutcome = outcome; }
+    void SetOpenOutcome(KOpenOutcome outcome) { m_openOutcome = outcome; }
     // The settings store refuses every change, as a store on a read-only disk does.
     void SetStoreReadOnly(bool readOnly);
 
@@ -199,6 +218,8 @@ public:
     void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) override;
     void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) override;
     void CloseModal(KDesktopToken token) override;
+    KStartResult StartProcess(const KProcessRequest& request) override;
+    void OpenDocument(KDesktopToken token, const KOpenRequest& request) override;
     void DialogShown(const KDialogView& dialog) override;
     void DialogHidden(HWND dialog) override;
     void WindowTextChanged(HWND hwnd, const std::string& text) override;
@@ -261,4 +282,9 @@ private:
     std::vector<KShownMessageBox> m_messageBoxes;
     std::vector<KShownDialog> m_dialogs;
     std::vector<KShownCommonDialog> m_commonDialogs;
+    std::vector<KStartedProcess> m_started;
+    std::vector<KOpenedDocument> m_opened;
+    KStartOutcome m_startOutcome = KStartOutcome::kStarted;
+    KOpenOutcome m_openOutcome = KOpenOutcome::kOpened;
+    int m_lastProcessId = 0;
 };

@@ -18,3 +18,10 @@ void KNullDesktop::Warn() {
         std::fputs("kestro: no desktop is installed: nothing can be shown\n", stderr);
     }
 }
+
+KStartResult KNullDesktop::StartProcess(const KProcessRequest&) {
+    Warn();
+    KStartResult result;
+    result.outcome = KStartOutcome::kNoDesktop;
+    return result;
+}

@@ -22,6 +22,8 @@ public:
     void ShowMessageBox(KDesktopToken, const KMessageBoxRequest&) override { Warn(); }
     void ShowCommonDialog(KDesktopToken, const KCommonDialogRequest&) override { Warn(); }
     void CloseModal(KDesktopToken) override {}
+    KStartResult StartProcess(const KProcessRequest&) override;
+    void OpenDocument(KDesktopToken, const KOpenRequest&) override { Warn(); }
     void DialogShown(const KDialogView&) override { Warn(); }
     void DialogHidden(HWND) override {}
     void WindowTextChanged(HWND, const std::string&) override {}

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "platform/desktop/desktop_input.h"
+#include "platform/desktop/process_start.h"
 
 #include <algorithm>
 #include <cmath>
@@ -389,6 +390,16 @@ void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogReques
         Answer(token, KQtCommonDialogAnswer(request, *dialog, result, dpi));
     });
     dialog->open();
+}
+
+KStartResult KQtDesktop::StartProcess(const KProcessRequest& request) {
+    return KStartDetached(request);
+}
+
+void KQtDesktop::OpenDocument(KDesktopToken token, const KOpenRequest&) {
+    KModalAnswer answer;
+    answer.code = static_cast<int>(KOpenOutcome::kNoOpener);
+    KInputAnswer(token, answer);
 }
 
 void KQtDesktop::CloseModal(KDesktopToken token) {

@@ -41,6 +41,8 @@ public:
     void ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) override;
     void ShowCommonDialog(KDesktopToken token, const KCommonDialogRequest& request) override;
     void CloseModal(KDesktopToken token) override;
+    KStartResult StartProcess(const KProcessRequest& request) override;
+    void OpenDocument(KDesktopToken token, const KOpenRequest& request) override;
     void DialogShown(const KDialogView& dialog) override;
     void DialogHidden(HWND dialog) override;
     void WindowTextChanged(HWND hwnd, const std::string& text) override;
