@@ -9,6 +9,7 @@
 #include "tray/system_tray.h"
 
 #include <cstdint>
+#include <string>
 
 class CReloadReport;
 
@@ -67,7 +68,17 @@ protected:
     void ShowPrintDialog();
     void ShowColorDialog();
     void ShowFontDialog();
+    void RunItemProgram(int nIndex);
+    void OpenItemDocument(int nIndex);
     void ReportUnknownFunction(int nIndex);
+    // Whether the items of the menu file may start anything now: only when
+    // nobody but the person (or root) can change the file. Otherwise it says
+    // why in a box that pszFailure heads, and returns FALSE.
+    BOOL MayStartFromMenuFile(const std::string& strName, const char* pszFailure);
+    // The box of an item that could not start or open what it names: its
+    // name, what it names (pszWhat: strWhat, left out for NULL) and why.
+    void ReportCannotStart(const char* pszFailure, const std::string& strName, const char* pszWhat,
+                           const std::string& strWhat, const std::string& strReason);
 
     // Tells of the findings in a file read afresh, once per content: on
     // standard error and in a balloon from the icon.

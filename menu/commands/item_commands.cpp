@@ -3,6 +3,7 @@
 // nothing behind: dialog results are dropped and nothing is written.
 #include "app/kestro_app.h"
 #include "app/main_frame.h"
+#include "menu/menu_file_trust.h"
 #include "menu/popup/dynamic_ids.h"
 
 #include <cstdarg>
@@ -65,6 +66,39 @@ void ComposeMessage(char (&szMessage)[kMessageSize], const char* pszFormat, ...)
     }
 }
 
+// The data an item gets when its file gives it none.
+bool HasNoData(const std::string& strData) {
+    return strData.empty() || strData == "NONE";
+}
+
+// The system's text for the last error, without its line end.
+std::string LastErrorText() {
+    LPSTR lpMsgBuf = NULL;
+    ::FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                     NULL, ::GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                     reinterpret_cast<LPSTR>(&lpMsgBuf), 0, NULL);
+    std::string strText = lpMsgBuf ? lpMsgBuf : "";
+    ::LocalFree(lpMsgBuf);
+    while (!strText.empty() && (strText.back() == '\n' || strText.back() == '\r')) {
+        strText.pop_back();
+    }
+    return strText;
+}
+
+// A started program and an opened document begin in the home folder, not
+// in whatever folder the program was started from.
+std::string HomeFolder() {
+    char szHome[MAX_PATH];
+    if (FAILED(::SHGetFolderPathA(NULL, CSIDL_PROFILE, HANDLE(), SHGFP_TYPE_CURRENT, szHome))) {
+        return std::string();
+    }
+    return szHome;
+}
+
+const char kCannotRun[] = "CANNOT RUN";
+const char kCannotOpen[] = "CANNOT OPEN";
+
 } // namespace
 
 void CMainFrame::OnDynamicItem(UINT nID) {
@@ -101,10 +135,18 @@ void CMainFrame::OnDynamicItem(UINT nID) {
         if (strFunction == "ON_PRINT") {
             return ShowPrintDialog();
         }
+        if (strFunction == "OPEN") {
+            return OpenItemDocument(nIndex);
+        }
         break;
     case 'P':
         if (strFunction == "PICK_COLOR") {
             return ShowColorDialog();
+        }
+        break;
+    case 'R':
+        if (strFunction == "RUN") {
+            return RunItemProgram(nIndex);
         }
         break;
     case 'S':
@@ -165,6 +207,86 @@ void CMainFrame::ShowFontDialog() {
     lstrcpynA(lf.lfFaceName, "Times New Roman", LF_FACESIZE);
     CFontDialog dlg(&lf, CF_EFFECTS | CF_SCREENFONTS, NULL, NULL);
     dlg.DoModal();
+}
+
+void CMainFrame::RunItemProgram(int nIndex) {
+    // Fetched before anything is shown or started: the tree may be reloaded
+    // meanwhile.
+    const std::string strName = m_DynamicMenu.GetItemName(nIndex);
+    const std::string strCommand = m_DynamicMenu.GetItemData(nIndex);
+    if (!MayStartFromMenuFile(strName, kCannotRun)) {
+        return;
+    }
+    if (HasNoData(strCommand)) {
+        return ReportCannotStart(kCannotRun, strName, "Command line", strCommand,
+                                 "There is no command line: write the program and its arguments "
+                                 "on the item's COMMENT line.");
+    }
+    const std::string strHome = HomeFolder();
+    std::string strLine = strCommand; // the call may write into its command line
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!::CreateProcessA(NULL, strLine.data(), NULL, NULL, FALSE, DETACHED_PROCESS, NULL,
+                          strHome.empty() ? NULL : strHome.c_str(), &si, &pi)) {
+        return ReportCannotStart(kCannotRun, strName, "Command line", strCommand, LastErrorText());
+    }
+    // Nothing is kept of it: it runs on its own, and nothing waits for it.
+}
+
+void CMainFrame::OpenItemDocument(int nIndex) {
+    const std::string strName = m_DynamicMenu.GetItemName(nIndex);
+    const std::string strTarget = m_DynamicMenu.GetItemData(nIndex);
+    if (!MayStartFromMenuFile(strName, kCannotOpen)) {
+        return;
+    }
+    if (HasNoData(strTarget)) {
+        return ReportCannotStart(kCannotOpen, strName, "Open", strTarget,
+                                 "There is nothing to open: write a path or an address on the "
+                                 "item's COMMENT line.");
+    }
+    const std::string strHome = HomeFolder();
+    SHELLEXECUTEINFOA sei = {};
+    sei.cbSize = sizeof(sei);
+    sei.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    sei.hwnd = m_hWnd;
+    sei.lpVerb = "open";
+    sei.lpFile = strTarget.c_str();
+    sei.lpDirectory = strHome.empty() ? NULL : strHome.c_str();
+    sei.nShow = SW_SHOWNORMAL;
+    if (!::ShellExecuteExA(&sei)) {
+        // The program is ending: there is nobody to tell.
+        if (::GetLastError() == ERROR_CANCELLED) {
+            return;
+        }
+        ReportCannotStart(kCannotOpen, strName, "Open", strTarget, LastErrorText());
+    }
+}
+
+BOOL CMainFrame::MayStartFromMenuFile(const std::string& strName, const char* pszFailure) {
+    // Judged now, not when the file was read: a mode changed since counts.
+    const CMenuFileTrust trust(m_strCheckPath);
+    if (trust.IsTrusted()) {
+        return TRUE;
+    }
+    ReportCannotStart(pszFailure, strName, NULL, std::string(),
+                      "Others can change the menu file, so its items run nothing: " +
+                          trust.Reason());
+    return FALSE;
+}
+
+void CMainFrame::ReportCannotStart(const char* pszFailure, const std::string& strName,
+                                   const char* pszWhat, const std::string& strWhat,
+                                   const std::string& strReason) {
+    char szMessage[kMessageSize];
+    if (pszWhat) {
+        ComposeMessage(szMessage, "%s\nItem selected\nItem Name: %s\n%s: %s\nReason: %s",
+                       pszFailure, strName.c_str(), pszWhat, strWhat.c_str(), strReason.c_str());
+    } else {
+        ComposeMessage(szMessage, "%s\nItem selected\nItem Name: %s\nReason: %s", pszFailure,
+                       strName.c_str(), strReason.c_str());
+    }
+    AfxMessageBox(szMessage, MB_OK | MB_ICONERROR, 0);
 }
 
 void CMainFrame::ReportUnknownFunction(int nIndex) {

@@ -95,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "UNKNOWN FUNCTION\nItem selected\nItem Name: Z\nAssociated data: NONE\n"
                 "Function: ZOOM",
                 kError},
+        BoxCase{"RunWithLettersAfterItIsUnknown", "ITEM R\r\nCOMMENT sh\r\nFUNCTION RUNX\r\n",
+                "UNKNOWN FUNCTION\nItem selected\nItem Name: R\nAssociated data: sh\n"
+                "Function: RUNX",
+                kError},
+        BoxCase{"OpenWithATrailingBlankIsUnknown", "ITEM O\r\nCOMMENT ~\r\nFUNCTION OPEN \r\n",
+                "UNKNOWN FUNCTION\nItem selected\nItem Name: O\nAssociated data: ~\n"
+                "Function: OPEN ",
+                kError},
         BoxCase{"TheEmptyWordIsUnknown", "ITEM E\r\nFUNCTION\r\n",
                 "UNKNOWN FUNCTION\nItem selected\nItem Name: E\nAssociated data: NONE\n"
                 "Function: ",
