@@ -66,6 +66,11 @@ case "$depends" in
 *qt6-wayland*) ;;
 *) fail "Depends does not name qt6-wayland: $depends" ;;
 esac
+# OPEN items go through xdg-open, which no library names either.
+case "$depends" in
+*xdg-utils*) ;;
+*) fail "Depends does not name xdg-utils: $depends" ;;
+esac
 
 echo "-- the unpacked kestro on a virtual display"
 # A private session: a virtual display with trayer, no session bus (Kestro
