@@ -1,0 +1,194 @@
+#include "host_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+// The top-level entries of a popup's entries, "-" for a separator.
+std::vector<std::string> TopLevel(const std::string& popup) {
+    std::vector<std::string> entries;
+    int depth = 0;
+    std::istringstream all(popup);
+    for (std::string entry; std::getline(all, entry, '\t');) {
+        if (entry == "}") {
+            --depth;
+            continue;
+        }
+        const bool opens = entry.ends_with("{");
+        if (depth == 0) {
+            entries.push_back(opens ? entry.substr(0, entry.size() - 1) : entry);
+        }
+        depth += opens ? 1 : 0;
+    }
+    return entries;
+}
+
+} // namespace
+
+HostMenu::HostMenu(const XSession& session, HostInput& input)
+    : m_session(session), m_input(input) {}
+
+Picture HostMenu::Shot(const std::string& name) const {
+    const std::string path = m_session.Root() + "/" + name + ".png";
+    return m_session.Screenshot(path) ? Picture::FromPng(path) : Picture();
+}
+
+std::vector<std::string> HostMenu::Items() const {
+    const ShellResult result = m_session.SessionShell(
+        "gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
+        "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
+        "org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems");
+    std::vector<std::string> items;
+    const std::regex quoted("'([^']+)'");
+    for (std::sregex_iterator at(result.out.begin(), result.out.end(), quoted), end; at != end;
+         ++at) {
+        items.push_back((*at)[1]);
+    }
+    return items;
+}
+
+std::string HostMenu::WaitForIcon(const Picture& before) {
+    // The icon is what the host drew when the item came; a host may draw it
+    // in steps (waybar does), so it is there once two pictures in a row agree.
+    if (!WaitUntil([&] {
+            Picture now = Shot();
+            const bool settled = !now.ChangedFrom(before).Empty() && !m_docked.Empty() &&
+                                 now.ChangedFrom(m_docked).Empty();
+            m_docked = std::move(now);
+            return settled;
+        })) {
+        return "the host drew no icon";
+    }
+    m_icon = m_docked.ChangedFrom(before);
+    if (m_icon.width > 48 || m_icon.height > 48) {
+        return "what changed when the item came is no icon: " + std::to_string(m_icon.width) + "x" +
+               std::to_string(m_icon.height);
+    }
+    return {};
+}
+
+std::vector<std::string> HostMenu::Toplevels() const {
+    std::vector<std::string> found;
+    if (m_session.IsWayland()) {
+        const std::string tree = m_session.SessionShell("swaymsg -t get_tree").out;
+        const std::regex window("\"name\": \"([^\"]*)\",[^{}]*\"app_id\": \"kestro\"");
+        for (std::sregex_iterator at(tree.begin(), tree.end(), window), end; at != end; ++at) {
+            found.push_back((*at)[1]);
+        }
+    } else {
+        std::istringstream ids(
+            m_session.SessionShell("xdotool search --onlyvisible --classname kestro").out);
+        for (std::string id; ids >> id;) {
+            found.push_back(id);
+        }
+    }
+    return found;
+}
+
+std::vector<Row> HostMenu::OpenMenu(const std::string& expected) {
+    std::vector<Row> rows;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt > 0 && !(rows = MenuRows(expected)).empty()) {
+            return rows;
+        }
+        EXPECT_TRUE(m_input.Move(m_icon.CentreX(), m_icon.CentreY()));
+        EXPECT_TRUE(m_input.Click(HostInput::Button::Right));
+        if (WaitUntil([&] { return !(rows = MenuRows(expected)).empty(); })) {
+            return rows;
+        }
+    }
+    ADD_FAILURE() << "no menu of " << expected << " shown; the program said:\n"
+                  << m_session.ProgramLog();
+    return {};
+}
+
+std::vector<Row> HostMenu::MenuRows(const std::string& popup) {
+    const Picture shot = Shot("menu");
+    std::vector<std::vector<std::string>> groups(1);
+    for (const std::string& entry : TopLevel(popup)) {
+        if (entry == "-") {
+            groups.emplace_back();
+        } else {
+            groups.back().push_back(entry);
+        }
+    }
+    const std::vector<Box> panes = shot.MenuPanes({0, 0, shot.Width(), shot.Height()});
+    if (panes.size() != groups.size()) {
+        return {};
+    }
+    std::vector<Row> rows;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const int n = static_cast<int>(groups[g].size());
+        for (int i = 0; i < n; ++i) {
+            rows.push_back({groups[g][i], panes[g].CentreX(),
+                            panes[g].y + panes[g].height * (2 * i + 1) / (2 * n)});
+        }
+    }
+    m_menu = panes.front();
+    for (const Box& pane : panes) {
+        m_menu.height = pane.y + pane.height - m_menu.y;
+    }
+    return rows;
+}
+
+void HostMenu::ClickRow(const std::vector<Row>& rows, const std::string& label) {
+    for (const Row& row : rows) {
+        if (row.label == label) {
+            const Picture before = Shot();
+            ASSERT_TRUE(m_input.Move(row.x, row.y));
+            // The host's menus ignore a click that comes before they have
+            // taken the pointer in: the row lights up once they have.
+            WaitUntil([&] { return !Shot().ChangedFrom(before).Empty(); }, 2s);
+            ASSERT_TRUE(m_input.Click(HostInput::Button::Left));
+            return;
+        }
+    }
+    FAIL() << "no row " << label << " in the menu";
+}
+
+void HostMenu::Choose(const std::string& label, const std::string& expected) {
+    ClickRow(OpenMenu(expected), label);
+}
+
+void HostMenu::CloseMenu() {
+    // A click away from it closes a host's menu.
+    EXPECT_TRUE(m_input.Move(512, 500));
+    EXPECT_TRUE(m_input.Click(HostInput::Button::Left));
+    EXPECT_TRUE(WaitUntil([&] {
+        const Picture shot = Shot();
+        return shot.MenuPanes({0, 0, shot.Width(), shot.Height()}).empty();
+    })) << "the menu stayed";
+}
+
+void HostMenu::CloseBox() {
+    // A box only just shown may not have the keyboard yet (on sway it is
+    // focused a moment after it maps): Return is pressed again while the
+    // box stays.
+    ASSERT_TRUE(WaitUntil([&] { return !Toplevels().empty(); })) << "no box showed";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_TRUE(m_input.Key("Return"));
+        if (WaitUntil([&] { return Toplevels().empty(); }, 2s)) {
+            return;
+        }
+    }
+    ADD_FAILURE() << "the box stayed: " << testing::PrintToString(Toplevels());
+}
+
+void HostMenu::KeepPictureOfTheMenu(const std::string& path) const {
+    const std::string whole = m_session.Root() + "/menu.png";
+    const int left = std::max(0, std::min(m_menu.x, m_icon.x) - 8);
+    const int top = std::max(0, std::min(m_menu.y, m_icon.y) - 8);
+    const int right = std::max(m_menu.x + m_menu.width, m_icon.x + m_icon.width) + 8;
+    const int bottom = std::max(m_menu.y + m_menu.height, m_icon.y + m_icon.height) + 8;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    EXPECT_EQ(Shell("convert '" + whole + "' -crop " + std::to_string(right - left) + "x" +
+                    std::to_string(bottom - top) + "+" + std::to_string(left) + "+" +
+                    std::to_string(top) + " +repage '" + path + "'")
+                  .code,
+              0);
+}
