@@ -238,12 +238,16 @@ protected:
             return;
         }
         // A right click now and then is lost: tried once more when nothing
-        // came, unless the popup of the first came late.
+        // came, unless the popup of the first came late. Clicks go to the
+        // top and the bottom of the icon by turns: a choice made with keys
+        // is quick, and a second click where the first was, that soon, is
+        // the second half of a double click.
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (attempt > 0 && !m_session.OtherWindows().empty()) {
                 break;
             }
-            EXPECT_TRUE(m_session.Xdotool("mousemove --window " + m_icon + " 11 15 click 3"));
+            EXPECT_TRUE(m_session.Xdotool("mousemove --window " + m_icon + " 11 " +
+                                          (m_rightClicks++ % 2 ? "22" : "8") + " click 3"));
             if (WaitUntil([&] { return !m_session.OtherWindows().empty(); })) {
                 break;
             }
@@ -360,7 +364,8 @@ protected:
     bool m_wayland = false;
     bool m_tree = true;
     pid_t m_program = 0;
-    std::string m_icon;                 // on trayer
+    std::string m_icon; // on trayer
+    int m_rightClicks = 0;
     std::unique_ptr<HostInput> m_input; // on waybar
     std::unique_ptr<HostMenu> m_host;
     std::vector<Row> m_rows;
