@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -122,6 +123,25 @@ std::optional<ProcessState> StateOf(pid_t pid) {
         return std::nullopt;
     }
     return state;
+}
+
+// The processes whose parent is `parent` that have ended and wait to be
+// reaped by it.
+std::vector<pid_t> ZombiesOf(pid_t parent) {
+    std::vector<pid_t> zombies;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = std::atoi(name.c_str());
+        const auto state = StateOf(pid);
+        if (state && state->state == 'Z' && state->parent == parent) {
+            zombies.push_back(pid);
+        }
+    }
+    return zombies;
 }
 
 // A session to start items in: trayer's or waybar's, with the accessibility
@@ -360,6 +380,13 @@ protected:
             << " (Kestro is " << m_program << ")";
     }
 
+    // Whatever Kestro started on the way (a child that starts the program
+    // and ends, the opener) it has reaped.
+    void ExpectNoZombieOfKestros() const {
+        EXPECT_TRUE(WaitUntil([&] { return ZombiesOf(m_program).empty(); }))
+            << "Kestro leaves zombies: " << testing::PrintToString(ZombiesOf(m_program));
+    }
+
     XSession m_session;
     bool m_wayland = false;
     bool m_tree = true;
@@ -403,6 +430,7 @@ TEST_P(ItemStartTest, ARunItemStartsItsWordsApartFromKestroInTheHomeFolderAndSho
     CloseMenu();
     // It ended at once, and nothing of it stays; Kestro goes on.
     ExpectGoneWithoutAZombie(record->pid);
+    ExpectNoZombieOfKestros();
     EXPECT_FALSE(m_session.WaitForExit(0ms)) << m_session.ProgramLog();
 }
 
@@ -435,6 +463,7 @@ TEST_P(ItemStartTest, AnOpenItemOfAnAddressReachesTheSessionsDefaultHandler) {
               (std::vector<std::string>{Recorder(), Home() + "/opened.txt", kAddress}));
     ExpectOnlyTheMenuSince(seen);
     CloseMenu();
+    ExpectNoZombieOfKestros(); // the opener, once it handed the address on
 }
 
 // What cannot start gives a box with the reason, one after the other.
