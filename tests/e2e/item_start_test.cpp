@@ -147,7 +147,7 @@ std::vector<pid_t> ZombiesOf(pid_t parent) {
 // A session to start items in: trayer's or waybar's, with the accessibility
 // bus, or trayer's with no session bus at all (nothing can be read then:
 // the popup's entries are chosen blind, and no box is read).
-class ItemStartFixture : public testing::Test {
+class EndToEndItemStartFixture : public testing::Test {
 protected:
     void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
 
@@ -406,17 +406,18 @@ void PrintTo(const Desktop& desktop, std::ostream* out) {
     *out << desktop.host;
 }
 
-// Case names: Desktops/ItemStartTest.X/Trayer and .../Waybar.
+// Case names: Hosts/EndToEndItemStartTest.X/Trayer and .../Waybar.
 std::string DesktopName(const testing::TestParamInfo<Desktop>& desktop) {
     return desktop.param.name;
 }
 
-class ItemStartTest : public ItemStartFixture, public testing::WithParamInterface<Desktop> {
+class EndToEndItemStartTest : public EndToEndItemStartFixture,
+                              public testing::WithParamInterface<Desktop> {
 protected:
     void SetUp() override { Start(GetParam().host, XSession::Bus::Accessible); }
 };
 
-TEST_P(ItemStartTest, ARunItemStartsItsWordsApartFromKestroInTheHomeFolderAndShowsNoBox) {
+TEST_P(EndToEndItemStartTest, ARunItemStartsItsWordsApartFromKestroInTheHomeFolderAndShowsNoBox) {
     ASSERT_TRUE(Ignores(m_program, SIGUSR1) && Ignores(m_program, SIGPIPE))
         << "Kestro did not start with SIGUSR1 and SIGPIPE ignored";
     const std::size_t seen = Choose("Record");
@@ -434,7 +435,7 @@ TEST_P(ItemStartTest, ARunItemStartsItsWordsApartFromKestroInTheHomeFolderAndSho
     EXPECT_FALSE(m_session.WaitForExit(0ms)) << m_session.ProgramLog();
 }
 
-TEST_P(ItemStartTest, ExitLeavesAStartedProgramRunningAndItsEndLeavesNoZombie) {
+TEST_P(EndToEndItemStartTest, ExitLeavesAStartedProgramRunningAndItsEndLeavesNoZombie) {
     Choose("Stay");
     const auto record = LaunchRecord::WaitFor(Home() + "/stay.txt");
     ASSERT_TRUE(record) << "nothing started; the program said:\n" << m_session.ProgramLog();
@@ -454,7 +455,7 @@ TEST_P(ItemStartTest, ExitLeavesAStartedProgramRunningAndItsEndLeavesNoZombie) {
     ExpectGoneWithoutAZombie(record->pid);
 }
 
-TEST_P(ItemStartTest, AnOpenItemOfAnAddressReachesTheSessionsDefaultHandler) {
+TEST_P(EndToEndItemStartTest, AnOpenItemOfAnAddressReachesTheSessionsDefaultHandler) {
     const std::size_t seen = Choose("Address");
     const auto record = LaunchRecord::WaitFor(Home() + "/opened.txt");
     ASSERT_TRUE(record) << "the handler did not start; the program said:\n"
@@ -467,7 +468,7 @@ TEST_P(ItemStartTest, AnOpenItemOfAnAddressReachesTheSessionsDefaultHandler) {
 }
 
 // What cannot start gives a box with the reason, one after the other.
-TEST_P(ItemStartTest, ItemsThatCannotStartGiveABoxNamingTheReason) {
+TEST_P(EndToEndItemStartTest, ItemsThatCannotStartGiveABoxNamingTheReason) {
     // Gone since the file was read: as when a program is removed.
     std::filesystem::remove(Home() + "/vanished");
     const struct {
@@ -487,19 +488,19 @@ TEST_P(ItemStartTest, ItemsThatCannotStartGiveABoxNamingTheReason) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ItemStartTest,
+INSTANTIATE_TEST_SUITE_P(Hosts, EndToEndItemStartTest,
                          testing::Values(Desktop{"Trayer", "trayer"}, Desktop{"Waybar", "waybar"}),
                          DesktopName);
 
 // With no session bus on X11, Kestro gives itself a bus address that stops
 // the message-bus library from starting a bus: the program it starts does
 // not get it, and starts on what Kestro started with.
-class ItemStartWithoutABusTest : public ItemStartFixture {
+class EndToEndItemStartWithoutABusTest : public EndToEndItemStartFixture {
 protected:
     void SetUp() override { Start("trayer", XSession::Bus::None); }
 };
 
-TEST_F(ItemStartWithoutABusTest, OnTrayerTheProgramStartedGetsNoBusAddress) {
+TEST_F(EndToEndItemStartWithoutABusTest, OnTrayerTheProgramStartedGetsNoBusAddress) {
     ASSERT_FALSE(HasVariable(StartEnvironment(m_program), "DBUS_SESSION_BUS_ADDRESS"));
     Choose("Record");
     const auto record = LaunchRecord::WaitFor(Home() + "/run.txt");
