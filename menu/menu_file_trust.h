@@ -5,7 +5,7 @@
 
 class CMenuFileTrust {
 public:
-    explicit CMenuFileTrust(const char*) {}
+    static CMenuFileTrust Judge(const char*) { return CMenuFileTrust(); }
     bool IsTrusted() const { return true; }
-    std::string Reason() const { return std::string(); }
+    std::string Describe() const { return std::string(); }
 };
