@@ -293,7 +293,7 @@ TEST(MenuCheckTool, ExitStatusIsTheWorstOfItsFiles) {
         int nExit;
         std::string reason; // on the last line of the output
     } cases[] = {
-        {Quote(example), 0, ": no findings; 4 items, 1 submenu\n"},
+        {Quote(example), 0, ": no findings; 7 items, 2 submenus\n"},
         {Quote(example) + " " + Quote(broken.Path()), 1, ": 1 warning; 1 item, 0 submenus\n"},
         {Quote(broken.Path()) + " /nonexistent/menu.dat", 2,
          "/nonexistent/menu.dat: error: cannot be read: no such file\n"},
