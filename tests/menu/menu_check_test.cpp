@@ -283,7 +283,11 @@ TEST(MenuCheckTool, PrintsFindingsAndASummary) {
 }
 
 TEST(MenuCheckTool, ExitStatusIsTheWorstOfItsFiles) {
-    std::string example = SourcePath("examples/menu.dat");
+    // A copy of the worked example: its RUN and OPEN items are judged by
+    // where the file stands, and a checkout may stand in a folder others
+    // can write.
+    const TempFile exampleCopy(ReadAll(SourcePath("examples/menu.dat")));
+    std::string example = exampleCopy.Path();
     TempFile broken("ITEM a\r\nSEPARATOR\r\n");
     std::string dir = std::filesystem::temp_directory_path().string();
     std::string fifo = dir + "/kestro-check-fifo-" + std::to_string(getpid());
