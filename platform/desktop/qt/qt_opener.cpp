@@ -30,11 +30,42 @@ const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kOpenUri = QStringLiteral("org.freedesktop.portal.OpenURI");
 
-std::string PathOf(const std::vector<std::string>& environment) {
+std::optional<std::string> ValueOf(const std::vector<std::string>& environment,
+                                   const std::string& name) {
+    const std::string prefix = name + "=";
     for (const std::string& entry : environment) {
-        if (entry.starts_with("PATH=")) {
-            return entry.substr(5);
+        if (entry.starts_with(prefix)) {
+            return entry.substr(prefix.size());
         }
+    }
+    return std::nullopt;
+}
+
+// xdg-open asks the session bus what desktop this is. Where there is none
+// (no address named, no bus at the user's runtime folder), the message-bus
+// library would start a bus of its own for it (its autolaunch on X11), and
+// that bus would outlive the opener, the application and this program. An
+// address of no transport the library knows makes it fail at once instead.
+void KeepToTheBusThereIs(std::vector<std::string>& environment) {
+    const std::optional<std::string> address = ValueOf(environment, "DBUS_SESSION_BUS_ADDRESS");
+    if (address && !address->empty()) {
+        return;
+    }
+    if (const std::optional<std::string> runtime = ValueOf(environment, "XDG_RUNTIME_DIR")) {
+        struct stat st {};
+        if (!runtime->empty() && ::stat((*runtime + "/bus").c_str(), &st) == 0 &&
+            S_ISSOCK(st.st_mode)) {
+            return;
+        }
+    }
+    std::erase_if(environment,
+                  [](const std::string& e) { return e.starts_with("DBUS_SESSION_BUS_ADDRESS="); });
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
+}
+
+std::string PathOf(const std::vector<std::string>& environment) {
+    if (std::optional<std::string> path = ValueOf(environment, "PATH")) {
+        return *path;
     }
     // What the shell's own search uses where PATH is unset.
     std::string path(::confstr(_CS_PATH, nullptr, 0), '\0');
@@ -188,6 +219,7 @@ void KQtOpener::OpenWithOpener(KDesktopToken token, const KOpenRequest& request)
     start.program = *opener;
     start.args = {"xdg-open", request.target};
     start.environment = request.environment;
+    KeepToTheBusThereIs(start.environment);
     start.directory = request.directory;
     auto opening = std::make_unique<Opening>();
     opening->token = token;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -171,6 +174,47 @@ TEST_F(QtOpenerTest, AnAddressReachesThePersonsDefaultApplication) {
     EXPECT_EQ(Recorded(record, "arg 2"), "https://example.org/a?b=c");
     EXPECT_EQ(Recorded(record, "cwd"), root + "/home");
     EXPECT_NE(record.find("env XDG_DATA_HOME=" + root + "/data\n"), std::string::npos);
+}
+
+TEST_F(QtOpenerTest, TheOpenerStartsNoBusWhereThereIsNone) {
+    // A socket at the runtime folder is a bus there, listened at or not.
+    fs::create_directories(root + "/run");
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string bus = root + "/run/bus";
+    ASSERT_LT(bus.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, bus.c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Row {
+        const char* what;
+        std::vector<std::string> added;
+        std::optional<std::string> address; // as the application gets it
+    };
+    const Row rows[] = {
+        {"no bus", {}, "disabled:"},
+        {"an empty address", {"DBUS_SESSION_BUS_ADDRESS="}, "disabled:"},
+        {"a bus named", {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nowhere"}, "unix:path=/nowhere"},
+        {"a bus at the runtime folder", {"XDG_RUNTIME_DIR=" + root + "/run"}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove(root + "/opened");
+        KOpenRequest request = Request("https://example.org");
+        request.environment.insert(request.environment.end(), row.added.begin(), row.added.end());
+        ASSERT_EQ(OpenOutcome(request), KOpenOutcome::kOpened);
+        const std::string record = Slurp(root + "/opened");
+        std::vector<std::string> addresses;
+        std::istringstream lines(record);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("env DBUS_SESSION_BUS_ADDRESS=")) {
+                addresses.push_back(line.substr(29));
+            }
+        }
+        EXPECT_EQ(addresses, row.address ? std::vector<std::string>{*row.address}
+                                         : std::vector<std::string>{});
+    }
+    ::close(socket);
 }
 
 TEST_F(QtOpenerTest, TheOpenersFailuresAreItsOutcomes) {
