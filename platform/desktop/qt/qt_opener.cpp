@@ -180,10 +180,10 @@ KQtOpener::KQtOpener(Road road, QDBusConnection bus, KQtLaunchFocus* focus,
 
 KQtOpener::~KQtOpener() {
     for (const auto& opening : m_openings) {
+        opening->ended.reset(); // before what it watches is closed
         if (opening->process.result.processId > 0 && KReapWatched(opening->process) == -1 &&
             opening->process.pidFd >= 0) {
             // Still running: it becomes init's child when this process ends.
-            opening->ended.reset();
             ::close(opening->process.pidFd);
         }
         if (opening->call) {
