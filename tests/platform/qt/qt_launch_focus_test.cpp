@@ -1,6 +1,7 @@
 // What a started program is handed for the focus, on a real X server of
 // the test's own (Xvfb): the startup id in its environment, and the
 // startup-notification messages a window manager reads from the root window.
+#include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_launch_focus.h"
 
 #include <QApplication>
@@ -10,8 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -189,6 +193,41 @@ TEST_F(QtLaunchFocusTest, EachProgramGetsAnIdOfItsOwnAndOneThatFailedIsTakenBack
     ASSERT_TRUE(wm.Next());
     ASSERT_TRUE(wm.Next());
     EXPECT_EQ(wm.Next(), "remove: ID=\"" + other + "\"");
+}
+
+// Through the desktop: the program finds the id announced for it.
+TEST_F(QtLaunchFocusTest, AProgramTheDesktopStartsFindsItsAnnouncedId) {
+    char pattern[] = "/tmp/kestro-focus-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string out = std::string(pattern) + "/started";
+    Listener wm;
+    KQtDesktop desktop;
+    KProcessRequest request;
+    request.program = KESTRO_LAUNCH_RECORDER;
+    request.args = {"kestro-launch-recorder", out};
+    request.directory = pattern;
+    ASSERT_EQ(desktop.StartProcess(request).outcome, KStartOutcome::kStarted);
+    const std::optional<std::string> message = wm.Next();
+    ASSERT_TRUE(message);
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(*message, id, std::regex(R"re(^new: ID="([^"]+_TIME\d+)")re")));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline) {
+        ::usleep(10000);
+    }
+    std::stringstream record;
+    record << std::ifstream(out).rdbuf();
+    EXPECT_NE(record.str().find("\nenv DESKTOP_STARTUP_ID=" + id[1].str() + "\n"),
+              std::string::npos)
+        << record.str();
+
+    request.program = std::string(pattern) + "/missing";
+    EXPECT_EQ(desktop.StartProcess(request).outcome, KStartOutcome::kNotFound);
+    const std::optional<std::string> announced = wm.Next();
+    ASSERT_TRUE(announced);
+    ASSERT_TRUE(std::regex_search(*announced, id, std::regex(R"re(^new: ID="([^"]+)")re")));
+    EXPECT_EQ(wm.Next(), "remove: ID=\"" + id[1].str() + "\"");
+    std::filesystem::remove_all(pattern);
 }
 
 } // namespace
