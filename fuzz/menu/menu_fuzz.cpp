@@ -4,6 +4,11 @@
 // same bytes read again give the same tree. The bytes are also written to a
 // file: LoadFromFile, which reads in blocks, and the checker, which reads
 // through LoadFromFile with its observer, must build that same tree.
+//
+// The checker looks up the programs of RUN items on PATH and from HOME: here
+// both are an empty folder of the run's own, so that a look-up costs one stat
+// of a name that is not there (and an absolute path in the input, one stat of
+// that path, which opens nothing), at most MAX_PROGRAM_LOOKUPS a file.
 #include "menu/dynamic_menu.h"
 #include "tools/menu_check/menu_checker.h"
 #include "tools/menu_dump/menu_dumper.h"
@@ -69,6 +74,18 @@ void CheckTree(const CDynamicMenu& menu) {
     Check(menu.m_nNextIndex == nItems - 1);
 }
 
+// An empty folder for the whole run, removed at its end.
+const std::string& EmptyFolder() {
+    static const std::string& path = *new std::string([] {
+        std::string name =
+            (std::filesystem::temp_directory_path() / "kestro-fuzz-menu-XXXXXX").string();
+        Check(mkdtemp(name.data()) != nullptr);
+        std::atexit([] { rmdir(EmptyFolder().c_str()); });
+        return name;
+    }());
+    return path;
+}
+
 // One file per fuzzing process, removed at its end.
 const std::string& InputPath() {
     static const std::string& path = *new std::string([] {
@@ -113,6 +130,12 @@ void CheckFileReadsAlike(const std::string& bytes, const std::string& dump) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    setenv("PATH", EmptyFolder().c_str(), 1);
+    setenv("HOME", EmptyFolder().c_str(), 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -265,13 +265,13 @@ void CMainFrame::OpenItemDocument(int nIndex) {
 
 BOOL CMainFrame::MayStartFromMenuFile(const std::string& strName, const char* pszFailure) {
     // Judged now, not when the file was read: a mode changed since counts.
-    const CMenuFileTrust trust(m_strCheckPath);
+    const CMenuFileTrust trust = CMenuFileTrust::Judge(m_strCheckPath);
     if (trust.IsTrusted()) {
         return TRUE;
     }
     ReportCannotStart(pszFailure, strName, NULL, std::string(),
-                      "Others can change the menu file, so its items run nothing: " +
-                          trust.Reason());
+                      "Only a menu file that nobody else can change may start programs: " +
+                          trust.Describe());
     return FALSE;
 }
 

@@ -86,3 +86,7 @@ std::optional<KModalAnswer> KAskDesktop(const KMessageBoxRequest& request) {
 std::optional<KModalAnswer> KAskDesktop(const KCommonDialogRequest& request) {
     return Ask([&](KDesktopToken token) { KCurrentDesktop().ShowCommonDialog(token, request); });
 }
+
+std::optional<KModalAnswer> KAskDesktop(const KOpenRequest& request) {
+    return Ask([&](KDesktopToken token) { KCurrentDesktop().OpenDocument(token, request); });
+}

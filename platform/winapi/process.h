@@ -49,7 +49,11 @@ using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 // at the start of an unquoted word is the home folder. Nothing else is
 // expanded: no variables, no patterns, no field codes. The first word is the
 // program, looked up on the PATH of the environment the process was started
-// with unless it holds a /.
+// with unless it holds a / (a relative path is then taken from the folder the
+// program runs in). Empty and relative entries of PATH are passed over. With
+// lpApplicationName, that is the program's path (from the current folder
+// when relative, never looked up) and the command line gives every word, the
+// first too; with no command line the name is the only word.
 //
 // lpEnvironment NULL gives the program the environment this process was
 // started with, not the one it has now: what the process set for itself

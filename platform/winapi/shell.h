@@ -150,7 +150,9 @@ BOOL SHChangeNotifyDeregister(ULONG ulID);
 // TRUE once it was handed to its application. FALSE with the last error:
 //   ERROR_INVALID_PARAMETER  no file, parameters, or a verb but "open"
 //   ERROR_FILE_NOT_FOUND     the file is not there
-//   ERROR_PATH_NOT_FOUND     a folder on its way is not there
+//   ERROR_PATH_NOT_FOUND     a folder on its way (the home folder for ~) is not there
+//   ERROR_ACCESS_DENIED      a folder on its way may not be looked into
+//   ERROR_DIRECTORY          lpDirectory is not a folder
 //   ERROR_NO_ASSOCIATION     no application is set to open it
 //   ERROR_DDE_FAIL           the opener or the application failed
 //   ERROR_NOT_SUPPORTED      the desktop has no opener

@@ -2,6 +2,7 @@
 // (line, kind), the files that give none, the tool's output and exit status,
 // and that the tree read while checking is the tree the tray menu reads.
 #include "menu/dynamic_menu.h"
+#include "menu/menu_file_trust.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_file.h"
@@ -76,6 +77,9 @@ const BrokenCase kBroken[] = {
      "ITEM a\r\nFUNCTION show_fnt\r\nITEM b\r\nFUNCTION  SHOW_FONT\r\n"
      "ITEM c\r\nFUNCTION SHOW_FONT \r\nITEM d\r\nFUNCTION\r\n",
      {{2, "function-word"}, {4, "function-word"}, {6, "function-word"}, {8, "function-word"}}},
+    {"function words that are nearly RUN or OPEN",
+     "ITEM a\r\nFUNCTION RUNX\r\nITEM b\r\nFUNCTION OPEN \r\nITEM c\r\nFUNCTION OPNE\r\n",
+     {{2, "function-word"}, {4, "function-word"}, {6, "function-word"}}},
     {"ITEM lines indented with spaces or without a space",
      "  ITEM Fonts\r\nFUNCTION NONE\r\nITEM\r\n\r\n\tITEM tabbed\r\n\r\n",
      {{1, "item-indented"}, {3, "item-no-space"}}},
@@ -279,7 +283,11 @@ TEST(MenuCheckTool, PrintsFindingsAndASummary) {
 }
 
 TEST(MenuCheckTool, ExitStatusIsTheWorstOfItsFiles) {
-    std::string example = SourcePath("examples/menu.dat");
+    // A copy of the worked example: its RUN and OPEN items are judged by
+    // where the file stands, and a checkout may stand in a folder others
+    // can write.
+    const TempFile exampleCopy(ReadAll(SourcePath("examples/menu.dat")));
+    std::string example = exampleCopy.Path();
     TempFile broken("ITEM a\r\nSEPARATOR\r\n");
     std::string dir = std::filesystem::temp_directory_path().string();
     std::string fifo = dir + "/kestro-check-fifo-" + std::to_string(getpid());
@@ -289,7 +297,7 @@ TEST(MenuCheckTool, ExitStatusIsTheWorstOfItsFiles) {
         int nExit;
         std::string reason; // on the last line of the output
     } cases[] = {
-        {Quote(example), 0, ": no findings; 4 items, 1 submenu\n"},
+        {Quote(example), 0, ": no findings; 7 items, 2 submenus\n"},
         {Quote(example) + " " + Quote(broken.Path()), 1, ": 1 warning; 1 item, 0 submenus\n"},
         {Quote(broken.Path()) + " /nonexistent/menu.dat", 2,
          "/nonexistent/menu.dat: error: cannot be read: no such file\n"},
@@ -332,4 +340,230 @@ TEST(MenuChecker, ReadsTheTreeTheMenuReads) {
         SCOPED_TRACE(CMenuDumper::Escape(bytes));
         ExpectOneTree(bytes);
     }
+}
+
+namespace {
+
+// Items that start something are checked against the checker's environment:
+// a home folder of the test's own, whose bin/ holds a program that runs
+// (tool) and a file that does not (notes), and a PATH of that bin/ alone.
+class StartingItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kestro-check-home-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_home = pattern;
+        std::filesystem::create_directory(m_home + "/bin");
+        std::ofstream(m_home + "/bin/tool") << "#!/bin/sh\n";
+        std::ofstream(m_home + "/bin/notes") << "notes\n";
+        ASSERT_EQ(chmod((m_home + "/bin/tool").c_str(), 0755), 0);
+        ASSERT_EQ(chmod((m_home + "/bin/notes").c_str(), 0644), 0);
+        Save("PATH", m_path);
+        Save("HOME", m_oldHome);
+        setenv("PATH", (m_home + "/bin").c_str(), 1);
+        setenv("HOME", m_home.c_str(), 1);
+
+        // The files checked lie in the temporary folder, like every other
+        // file of these tests: there they must be trusted.
+        TempFile probe("");
+        const CMenuFileTrust trust = CMenuFileTrust::Judge(probe.Path());
+        if (!trust.IsTrusted()) {
+            GTEST_SKIP() << "the temporary folder is not trusted: " << trust.Describe();
+        }
+    }
+
+    void TearDown() override {
+        Restore("PATH", m_path);
+        Restore("HOME", m_oldHome);
+        std::error_code error;
+        std::filesystem::remove_all(m_home, error);
+    }
+
+    struct Saved {
+        bool bSet = false;
+        std::string value;
+    };
+
+    static void Save(const char* name, Saved& saved) {
+        const char* value = std::getenv(name);
+        saved = {value != nullptr, value ? value : ""};
+    }
+
+    static void Restore(const char* name, const Saved& saved) {
+        if (saved.bSet)
+            setenv(name, saved.value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+    std::string m_home;
+    Saved m_path;
+    Saved m_oldHome;
+};
+
+// Each row: items, each on three lines (ITEM, COMMENT, FUNCTION) unless the
+// row says otherwise, and the findings.
+const BrokenCase kStarting[] = {
+    {"RUN and OPEN items that can start what they name",
+     "ITEM a\r\nCOMMENT tool --flag \"two words\"\r\nFUNCTION RUN\r\n"
+     "ITEM b\r\nCOMMENT ~/x.txt\r\nFUNCTION OPEN\r\n"
+     "ITEM c\r\nCOMMENT https://example.org\r\nFUNCTION open\r\n"
+     "ITEM d\r\nCOMMENT /bin/sh -c 'exit 0'\r\nFUNCTION run\r\n"
+     "ITEM e\r\nCOMMENT ~/bin/tool\r\nFUNCTION RUN\r\n"
+     "ITEM f\r\nCOMMENT bin/tool\r\nFUNCTION RUN\r\n"
+     "ITEM g\r\nCOMMENT \"tool\" \"a \\\" b\"\r\nFUNCTION RUN\r\n"
+     "ITEM h\r\nCOMMENT ~\r\nFUNCTION OPEN\r\n",
+     {}},
+    {"RUN and OPEN items without data",
+     "ITEM a\r\nFUNCTION RUN\r\n"
+     "ITEM b\r\nCOMMENT\r\nFUNCTION RUN\r\n"
+     "ITEM c\r\nCOMMENT NONE\r\nFUNCTION OPEN\r\n"
+     "ITEM d\r\nCOMMENT   \r\nFUNCTION OPEN\r\n"
+     "ITEM e\r\nCOMMENT \v\r\nFUNCTION RUN\r\n",
+     {{1, "no-data"}, {4, "no-data"}, {7, "no-data"}, {10, "no-data"}, {13, "no-data"}}},
+    {"a quote left open",
+     "ITEM a\r\nCOMMENT tool \"open\r\nFUNCTION RUN\r\n"
+     "ITEM b\r\nCOMMENT tool \"a \\\"\r\nFUNCTION RUN\r\n",
+     {{2, "open-quote"}, {5, "open-quote"}}},
+    {"programs that cannot be started",
+     "ITEM a\r\nCOMMENT nosuch --flag\r\nFUNCTION RUN\r\n"
+     "ITEM b\r\nCOMMENT notes\r\nFUNCTION RUN\r\n"
+     "ITEM c\r\nCOMMENT /nonexistent/tool\r\nFUNCTION RUN\r\n"
+     "ITEM d\r\nCOMMENT ~/bin/notes\r\nFUNCTION RUN\r\n"
+     "ITEM e\r\nCOMMENT ~/bin\r\nFUNCTION RUN\r\n"
+     "ITEM f\r\nCOMMENT bin/nosuch\r\nFUNCTION RUN\r\n"
+     "ITEM g\r\nCOMMENT nosuch\r\nFUNCTION RUN\r\n",
+     {{2, "no-program"},
+      {5, "no-program"},
+      {8, "no-program"},
+      {11, "no-program"},
+      {14, "no-program"},
+      {17, "no-program"},
+      {20, "no-program"}}},
+    {"OPEN paths that are relative",
+     "ITEM a\r\nCOMMENT docs/a.pdf\r\nFUNCTION OPEN\r\n"
+     "ITEM b\r\nCOMMENT  ~/x.txt\r\nFUNCTION OPEN\r\n"
+     "ITEM c\r\nCOMMENT ./x\r\nFUNCTION OPEN\r\n"
+     "ITEM d\r\nCOMMENT 1http:x\r\nFUNCTION OPEN\r\n"
+     "ITEM e\r\nCOMMENT file:///etc/hosts\r\nFUNCTION OPEN\r\n"
+     "ITEM f\r\nCOMMENT mailto:a@example.org\r\nFUNCTION OPEN\r\n"
+     "ITEM g\r\nCOMMENT svn+ssh://host/x\r\nFUNCTION OPEN\r\n"
+     "ITEM h\r\nCOMMENT http_x:y\r\nFUNCTION OPEN\r\n",
+     {{2, "relative-path"},
+      {5, "relative-path"},
+      {8, "relative-path"},
+      {11, "relative-path"},
+      {23, "relative-path"}}},
+    {"the data of the seven words is none of this",
+     "ITEM a\r\nCOMMENT nosuch \"\r\nFUNCTION MESSAGE_BOX\r\nITEM b\r\nFUNCTION NONE\r\n",
+     {}},
+};
+
+// The command lines of items named 0, 1, 2, ..., each starting a program
+// that is nowhere.
+std::string MissingPrograms(std::size_t nPrograms) {
+    std::string text;
+    for (std::size_t i = 0; i < nPrograms; ++i)
+        text += "ITEM " + std::to_string(i) + "\r\nCOMMENT nosuch" + std::to_string(i) +
+                "\r\nFUNCTION RUN\r\n";
+    return text;
+}
+
+} // namespace
+
+TEST_F(StartingItemsTest, ItemsThatCannotStartWhatTheyNameGiveTheirFindings) {
+    for (const BrokenCase& c : kStarting) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Check(c.input), c.found);
+    }
+}
+
+// A program is looked up once however many items start it, and only so many
+// are looked up in one file.
+TEST_F(StartingItemsTest, ProgramsAreLookedUpOnlySoManyTimesAFile) {
+    const std::string twice = MissingPrograms(2) + MissingPrograms(2);
+    EXPECT_EQ(Check(twice),
+              (Found{{2, "no-program"}, {5, "no-program"}, {8, "no-program"}, {11, "no-program"}}));
+    const std::size_t nMax = CMenuChecker::MAX_PROGRAM_LOOKUPS;
+    const Found found = Check(MissingPrograms(nMax + 3) + MissingPrograms(1));
+    EXPECT_EQ(found.size(), nMax + 1);
+    EXPECT_EQ(found.back(),
+              (std::pair<int, std::string>{static_cast<int>(nMax + 3) * 3 + 2, "no-program"}));
+}
+
+// Who else can change the file counts only for a file that has an item to
+// start something, and then once, on the first such item.
+TEST_F(StartingItemsTest, AFileOthersCanChangeIsOneFindingWhenItStartsSomething) {
+    const std::string starting = "ITEM Fonts\r\nFUNCTION SHOW_FONT\r\n"
+                                 "ITEM Term\r\nCOMMENT tool\r\nFUNCTION RUN\r\n"
+                                 "ITEM Home\r\nCOMMENT ~\r\nFUNCTION OPEN\r\n";
+    TempFile file(starting);
+    ASSERT_EQ(chmod(file.Path(), 0666), 0);
+    CMenuChecker checker;
+    CDynamicMenu menu;
+    ASSERT_TRUE(checker.Check(file.Path(), menu));
+    ASSERT_EQ(checker.Findings().size(), 1u);
+    EXPECT_EQ(checker.Findings()[0].nLine, 3);
+    EXPECT_EQ(checker.Findings()[0].strKind, "unsafe-file");
+
+    TempFile seven(ReadAll(SourcePath("examples/menu.dat")));
+    ASSERT_EQ(chmod(seven.Path(), 0666), 0);
+    CMenuChecker quiet;
+    ASSERT_TRUE(quiet.Check(seven.Path(), menu));
+    EXPECT_TRUE(quiet.Findings().empty());
+}
+
+// The words of each finding, as the tool prints them.
+TEST_F(StartingItemsTest, TheFindingsSayWhatIsWrongAndWhatToWrite) {
+    TempFile file("ITEM a\r\nFUNCTION RUN\r\n"
+                  "ITEM b\r\nCOMMENT NONE\r\nFUNCTION OPEN\r\n"
+                  "ITEM c\r\nCOMMENT tool \"open\r\nFUNCTION RUN\r\n"
+                  "ITEM d\r\nCOMMENT nosuch\r\nFUNCTION RUN\r\n"
+                  "ITEM e\r\nCOMMENT ~/bin/notes\r\nFUNCTION RUN\r\n"
+                  "ITEM f\r\nCOMMENT notes\r\nFUNCTION RUN\r\n"
+                  "ITEM g\r\nCOMMENT docs/a.pdf\r\nFUNCTION OPEN\r\n"
+                  "ITEM h\r\nCOMMENT  ~/a.pdf\r\nFUNCTION OPEN\r\n"
+                  "ITEM i\r\nFUNCTION RUNX\r\n");
+    ASSERT_EQ(chmod(file.Path(), 0664), 0);
+    CMenuChecker checker;
+    CDynamicMenu menu;
+    ASSERT_TRUE(checker.Check(file.Path(), menu));
+    const std::string notes = m_home + "/bin/notes";
+    EXPECT_EQ(
+        checker.Report("menu.dat"),
+        "menu.dat:1: warning: the RUN item has no COMMENT line, so it has no command line and "
+        "runs nothing; write it on a COMMENT line right after the ITEM line, such as 'COMMENT "
+        "x-terminal-emulator' [no-data]\n"
+        "menu.dat:1: warning: RUN and OPEN items start nothing from this file, as others can "
+        "change it: the file " +
+            std::filesystem::path(file.Path()).lexically_normal().string() +
+            " can be written by its group (mode 0664); make the file and every folder above it "
+            "yours or root's, and writable by no one else (chmod go-w) [unsafe-file]\n"
+            "menu.dat:4: warning: the OPEN item's COMMENT is NONE, which is no path or "
+            "address, so it opens nothing; write its path or address after COMMENT, such as "
+            "'COMMENT ~/notes.txt' or 'COMMENT https://example.org' [no-data]\n"
+            "menu.dat:7: warning: the command line has a double quote left open at byte 6, so "
+            "the RUN item runs nothing; close it with another '\"' (write \\\" for a quote "
+            "inside quotes) [open-quote]\n"
+            "menu.dat:10: warning: the program 'nosuch' is in no folder of PATH, so the RUN item "
+            "runs nothing; install it, or write the program's full path [no-program]\n"
+            "menu.dat:13: warning: the program '" +
+            notes +
+            "' is not a file this user may run, so the RUN item runs nothing; make it "
+            "executable (chmod +x), or write the program that opens it first "
+            "[no-program]\n"
+            "menu.dat:16: warning: the program 'notes', found on PATH as " +
+            notes +
+            ", is not a file this user may run, so the RUN item runs nothing; make it "
+            "executable (chmod +x), or write the program that opens it first [no-program]\n"
+            "menu.dat:19: warning: 'docs/a.pdf' is a relative path: an OPEN item's path starts "
+            "with / or ~, or is an address such as https://example.org; write ~/docs/a.pdf for "
+            "one in the home folder [relative-path]\n"
+            "menu.dat:22: warning: ' ~/a.pdf' starts with a blank, which is kept, so it is a "
+            "relative path; write the path or address right after 'COMMENT ' [relative-path]\n"
+            "menu.dat:25: warning: 'RUNX' is no function word, so the item does nothing; did "
+            "you mean RUN? The words are AUTHORS, FILE_OPEN, MESSAGE_BOX, NONE, ON_PRINT, "
+            "OPEN, PICK_COLOR, RUN or SHOW_FONT [function-word]\n"
+            "menu.dat: 10 warnings; 9 items, 0 submenus\n");
 }

@@ -60,7 +60,19 @@ const std::string kExample = "// tray menu for the office\r\n"
                              "END_BRANCH\r\n"
                              "ITEM Hello\r\n"
                              "COMMENT Have a nice day\r\n"
-                             "FUNCTION MESSAGE_BOX\r\n";
+                             "FUNCTION MESSAGE_BOX\r\n"
+                             "BEGIN_BRANCH\r\n"
+                             "BRANCH_NAME Start\r\n"
+                             "ITEM Terminal\r\n"
+                             "COMMENT x-terminal-emulator\r\n"
+                             "FUNCTION RUN\r\n"
+                             "ITEM Home folder\r\n"
+                             "COMMENT ~\r\n"
+                             "FUNCTION OPEN\r\n"
+                             "ITEM Project page\r\n"
+                             "COMMENT https://www.debian.org/\r\n"
+                             "FUNCTION OPEN\r\n"
+                             "END_BRANCH\r\n";
 
 const std::string kExampleDump =
     R"(ITEM 0 name="Fonts" data="NONE" function="SHOW_FONT"
@@ -69,7 +81,11 @@ BRANCH -1 name="Dialogs" data="NONE" function="NONE"
   ITEM 1 name="Colours" data="opens the colour picker" function="PICK_COLOR"
   ITEM 2 name="Printer" data="NONE" function="ON_PRINT"
 ITEM 3 name="Hello" data="Have a nice day" function="MESSAGE_BOX"
-next index 3
+BRANCH -1 name="Start" data="NONE" function="NONE"
+  ITEM 4 name="Terminal" data="x-terminal-emulator" function="RUN"
+  ITEM 5 name="Home folder" data="~" function="OPEN"
+  ITEM 6 name="Project page" data="https://www.debian.org/" function="OPEN"
+next index 6
 )";
 
 struct GoldenCase {

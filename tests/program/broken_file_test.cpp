@@ -1,7 +1,10 @@
 // A reload of a file whose lines mean something else than they seem to says
 // where, once per content: a balloon from the icon naming the file and the
 // first finding's line, and a line on standard error.
+#include "menu/menu_file_trust.h"
 #include "tests/program/program_fixture.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,42 @@ TEST_F(BrokenFileTest, AFileMissingForAWhileAndBackTheSameIsNotToldAgain) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(Reloads("menu.dat"), 3);
     EXPECT_EQ(m_desktop.Balloons().size(), 1u);
+}
+
+// Items that start something are told about as the others are, the file
+// that others can change included: a balloon naming the first finding's line
+// and the line on standard error.
+TEST_F(BrokenFileTest, FindingsOfItemsThatStartSomethingAreToldAsTheOthersAre) {
+    const CMenuFileTrust folder = CMenuFileTrust::Judge(m_menuDir.c_str());
+    if (!folder.IsTrusted()) {
+        GTEST_SKIP() << "the test's folder is not trusted: " << folder.Describe();
+    }
+    const std::string path =
+        WriteMenu("menu.dat", "ITEM Apple\r\nFUNCTION NONE\r\nITEM Term\r\nFUNCTION RUN\r\n");
+    StoreSettings(1, path);
+    m_desktop.WhenIdle([this, path] {
+        WriteMenu(
+            "menu.dat",
+            "ITEM Apple\r\nFUNCTION NONE\r\nITEM Term\r\nCOMMENT /bin/sh\r\nFUNCTION RUN\r\n");
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        m_desktop.AdvanceClock(kMinute);
+    });
+    ExitWhenIdle();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(m_desktop.Balloons().size(), 2u);
+    EXPECT_EQ(m_desktop.Balloons()[0].text.rfind("Line 3: the RUN item has no COMMENT line", 0), 0u)
+        << m_desktop.Balloons()[0].text;
+    const std::string unsafe = "RUN and OPEN items start nothing from this file, as others can "
+                               "change it: the file " +
+                               path + " can be written by its group and others (mode 0666)";
+    EXPECT_EQ(m_desktop.Balloons()[1].text.rfind("Line 3: " + unsafe, 0), 0u)
+        << m_desktop.Balloons()[1].text;
+    EXPECT_NE(errors.find("kestro: " + path + ":3: warning: " + unsafe), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("[unsafe-file]\n"), std::string::npos) << errors;
 }
 
 } // namespace

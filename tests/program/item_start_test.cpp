@@ -257,8 +257,8 @@ protected:
             GetParam());
         ASSERT_EQ(boxes.size(), 1u);
         const std::string head = std::string("CANNOT ") + function +
-                                 "\nItem selected\nItem Name: Thing\nReason: Others can change "
-                                 "the menu file, so its items run nothing: ";
+                                 "\nItem selected\nItem Name: Thing\nReason: Only a menu file "
+                                 "that nobody else can change may start programs: the file ";
         EXPECT_EQ(boxes[0].compare(0, head.size(), head), 0) << boxes[0];
         EXPECT_NE(boxes[0].find(MenuPath("item.dat")), std::string::npos) << boxes[0];
         EXPECT_TRUE(m_desktop.StartedProcesses().empty());

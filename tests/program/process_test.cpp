@@ -258,8 +258,9 @@ TEST_F(ProcessTest, WithoutADesktopItSaysSoAndEndsBeforeTouchingTheStore) {
     EXPECT_FALSE(std::filesystem::exists(m_config));
 }
 
-// Each line is read before anything is touched: no lock is taken, the
+// Each line is read whole before anything is touched: no lock is taken, the
 // store's folder is not made, and no desktop is looked for (none is named).
+// A mistake anywhere on it wins over --help and --version; the first is told.
 TEST_F(ProcessTest, TheCommandLineIsReadBeforeAnythingIsTouched) {
     const std::string help = "Usage: kestro [OPTION]...\n";
     const std::string version = "kestro " KESTRO_VERSION "\n";
@@ -274,10 +275,14 @@ TEST_F(ProcessTest, TheCommandLineIsReadBeforeAnythingIsTouched) {
         {{"--help"}, 0, help, ""},
         {{"--version"}, 0, version, ""},
         {{"--vers"}, 0, version, ""},
-        {{"--help", "--bogus"}, 0, help, ""},
+        {{"--version", "--help"}, 0, version, ""},
+        {{"--version", "x"}, 2, "", "unexpected argument 'x'\n" + usage},
+        {{"--help", "--bogus"}, 2, "", "unrecognized option '--bogus'\n" + usage},
+        {{"--help", "--", "menu.dat"}, 2, "", "unexpected argument 'menu.dat'\n" + usage},
+        {{"--version", "--"}, 0, version, ""},
         {{"--", "--version"}, 2, "", "unexpected argument '--version'\n" + usage},
         {{"--bogus"}, 2, "", "unrecognized option '--bogus'\n" + usage},
-        {{"--bogus", "--help"}, 2, "", "unrecognized option '--bogus'\n" + usage},
+        {{"--bogus", "--help", "-h"}, 2, "", "unrecognized option '--bogus'\n" + usage},
         {{"-h"}, 2, "", "invalid option -- 'h'\n" + usage},
         {{"--help=yes"}, 2, "", "option '--help' doesn't allow an argument\n" + usage},
         {{"menu.dat"}, 2, "", "unexpected argument 'menu.dat'\n" + usage},

@@ -1,12 +1,16 @@
 #include "tools/menu_check/menu_checker.h"
 
 #include "menu/line_search.h"
+#include "menu/menu_file_trust.h"
 #include "menu/popup/dynamic_ids.h"
+#include "platform/command_words.h"
+#include "platform/program_lookup.h"
 #include "tools/menu_dump/menu_dumper.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -14,12 +18,13 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kFunctionWords = {
-    "AUTHORS", "FILE_OPEN", "MESSAGE_BOX", "NONE", "ON_PRINT", "PICK_COLOR", "SHOW_FONT"};
+constexpr std::array<std::string_view, 9> kFunctionWords = {
+    "AUTHORS", "FILE_OPEN",  "MESSAGE_BOX", "NONE",     "ON_PRINT",
+    "OPEN",    "PICK_COLOR", "RUN",         "SHOW_FONT"};
 constexpr std::array<std::string_view, 7> kKeywords = {
     "SEPARATOR", "BEGIN_BRANCH", "END_BRANCH", "ITEM", "BRANCH_NAME", "COMMENT", "FUNCTION"};
 constexpr std::string_view kFunctionWordList =
-    "AUTHORS, FILE_OPEN, MESSAGE_BOX, NONE, ON_PRINT, PICK_COLOR or SHOW_FONT";
+    "AUTHORS, FILE_OPEN, MESSAGE_BOX, NONE, ON_PRINT, OPEN, PICK_COLOR, RUN or SHOW_FONT";
 
 // A text as the messages show it: quoted, with what does not print escaped
 // as the dump tool escapes it.
@@ -258,7 +263,7 @@ std::string Plural(int n, std::string_view one, std::string_view many) {
 bool CMenuChecker::Check(const char* pszPath, CDynamicMenu& menu) {
     bool bOpened = menu.LoadFromFile(pszPath, this);
     if (bOpened)
-        Finish();
+        Finish(pszPath);
     return m_strError.empty();
 }
 
@@ -517,8 +522,15 @@ void CMenuChecker::OnItem(int nLine, const CMenuNode& item) {
     ++m_nItems;
     if (m_bItemNoSpace || m_bItemIndented)
         CheckItemLine(nLine, item);
-    if (m_nFunctionLine != 0 && !IsFunctionWord(item.GetFunction()))
-        CheckFunctionWord(item);
+    if (m_nFunctionLine != 0) {
+        const std::string& function = item.GetFunction();
+        if (!IsFunctionWord(function))
+            CheckFunctionWord(item);
+        else if (function == "RUN")
+            CheckStartingItem(nLine, item, Starter::Run);
+        else if (function == "OPEN")
+            CheckStartingItem(nLine, item, Starter::Open);
+    }
     if (!IsUtf8(item.GetName()))
         CheckShownText(nLine, "the item's name", item.GetName());
     if (m_nCommentLine != 0 && !IsUtf8(item.GetData()))
@@ -595,7 +607,177 @@ void CMenuChecker::OnReadFailed(int nLine, int nErrno) {
                  std::string(std::strerror(nErrno));
 }
 
-void CMenuChecker::Finish() {
+void CMenuChecker::CheckStartingItem(int nLine, const CMenuNode& item, Starter starter) {
+    if (m_nFirstStartingLine == 0)
+        m_nFirstStartingLine = nLine;
+    if (!CheckHasData(nLine, item, starter))
+        return;
+    if (starter == Starter::Run)
+        CheckCommandLine(item);
+    else
+        CheckOpenPath(item);
+}
+
+// False, with a finding, for an item that has nothing to start: no COMMENT
+// line leaves it the data NONE.
+bool CMenuChecker::CheckHasData(int nLine, const CMenuNode& item, Starter starter) {
+    const std::string& data = item.GetData();
+    const bool bNone = data == "NONE";
+    if (!bNone && !IsBlank(data))
+        return true;
+    const bool bRun = starter == Starter::Run;
+    const std::string word = bRun ? "RUN" : "OPEN";
+    const std::string what = bRun ? "command line" : "path or address";
+    const std::string effect = bRun ? "runs nothing" : "opens nothing";
+    const std::string example = bRun ? "'COMMENT x-terminal-emulator'"
+                                     : "'COMMENT ~/notes.txt' or 'COMMENT https://example.org'";
+    std::string message;
+    if (m_nCommentLine == 0)
+        message = "the " + word + " item has no COMMENT line, so it has no " + what + " and " +
+                  effect + "; write it on a COMMENT line right after the ITEM line, such as " +
+                  example;
+    else if (bNone)
+        message = "the " + word + " item's COMMENT is NONE, which is no " + what + ", so it " +
+                  effect + "; write its " + what + " after COMMENT, such as " + example;
+    else
+        message = "the " + word + " item's COMMENT is " +
+                  std::string(data.empty() ? "empty" : "only blanks") + ", so it " + effect +
+                  "; write its " + what + " after COMMENT, such as " + example;
+    Add(m_nCommentLine != 0 ? m_nCommentLine : nLine, "no-data", std::move(message));
+    return false;
+}
+
+// The words are split as the program splits them when it starts the item.
+void CMenuChecker::CheckCommandLine(const CMenuNode& item) {
+    if (!m_bReadEnvironment) {
+        m_bReadEnvironment = true;
+        const char* pszPath = std::getenv("PATH");
+        const char* pszHome = std::getenv("HOME");
+        m_strSearchPath = pszPath ? pszPath : "";
+        m_strHome = pszHome ? pszHome : "";
+    }
+    const KCommandWords words = KCommandWords::Split(item.GetData(), m_strHome);
+    switch (words.GetStatus()) {
+    case KCommandWords::Status::kEmpty:
+        // Blanks the COMMENT check above does not count as such (a VT, an FF).
+        Add(m_nCommentLine, "no-data",
+            "the RUN item's command line holds no word, so it runs nothing; write the command "
+            "line after COMMENT, such as 'COMMENT x-terminal-emulator'");
+        return;
+    case KCommandWords::Status::kOpenQuote:
+        Add(m_nCommentLine, "open-quote",
+            "the command line has a double quote left open at byte " +
+                std::to_string(words.OpenQuoteAt() + 1) +
+                ", so the RUN item runs nothing; close it with another '\"' (write \\\" for "
+                "a quote inside quotes)");
+        return;
+    case KCommandWords::Status::kWords:
+        break;
+    }
+    CheckProgram(words.Words().front());
+}
+
+void CMenuChecker::CheckProgram(const std::string& word) {
+    auto found = std::find_if(m_lookedUp.begin(), m_lookedUp.end(),
+                              [&word](const LookedUp& l) { return l.strWord == word; });
+    if (found == m_lookedUp.end()) {
+        if (m_lookedUp.size() == MAX_PROGRAM_LOOKUPS)
+            return;
+        m_lookedUp.push_back({word, ProgramFinding(word)});
+        found = m_lookedUp.end() - 1;
+    }
+    if (!found->strFinding.empty())
+        Add(m_nCommentLine, "no-program", found->strFinding);
+}
+
+// What is wrong with the program a command line starts, empty when nothing.
+std::string CMenuChecker::ProgramFinding(const std::string& word) {
+    const KProgramLookup lookup = KProgramLookup::Find(word, m_strSearchPath, m_strHome);
+    const bool bPath = word.find('/') != std::string::npos;
+    std::string program = "the program " + Quoted(word);
+    if (bPath && lookup.Path() != word)
+        program += " (" + CMenuDumper::Escape(lookup.Path()) + ")";
+    switch (lookup.GetStatus()) {
+    case KProgramLookup::Status::kFound:
+        return {};
+    case KProgramLookup::Status::kNotFound:
+        if (bPath)
+            return program + " does not exist, so the RUN item runs nothing; write the path of "
+                             "a program, or only its name to find it on PATH";
+        return program + " is in no folder of PATH, so the RUN item runs nothing; install it, "
+                         "or write the program's full path";
+    case KProgramLookup::Status::kNotExecutable:
+        break;
+    }
+    if (!bPath)
+        program += ", found on PATH as " + CMenuDumper::Escape(lookup.Path()) + ",";
+    return program + " is not a file this user may run, so the RUN item runs nothing; make it "
+                     "executable (chmod +x), or write the program that opens it first";
+}
+
+namespace {
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// An address starts with a scheme: a letter, then letters, digits, '+', '-'
+// or '.', then ':'.
+bool StartsWithScheme(std::string_view text) {
+    if (text.empty() || !IsAsciiLetter(text.front()))
+        return false;
+    size_t i = 1;
+    while (i < text.size() && (IsAsciiLetter(text[i]) || (text[i] >= '0' && text[i] <= '9') ||
+                               text[i] == '+' || text[i] == '-' || text[i] == '.'))
+        ++i;
+    return i < text.size() && text[i] == ':';
+}
+
+} // namespace
+
+// What OPEN is given is opened as it stands: a relative path names a file
+// the person cannot tell from the menu file.
+void CMenuChecker::CheckOpenPath(const CMenuNode& item) {
+    const std::string& data = item.GetData();
+    if (data.front() == '/' || data.front() == '~' || StartsWithScheme(data))
+        return;
+    const size_t nBegin = data.find_first_not_of(" \t");
+    std::string message = Quoted(data);
+    if (nBegin != std::string::npos && nBegin > 0)
+        message += " starts with a blank, which is kept, so it is a relative path; write the "
+                   "path or address right after 'COMMENT '";
+    else
+        message += " is a relative path: an OPEN item's path starts with / or ~, or is an "
+                   "address such as https://example.org; write ~/" +
+                   CMenuDumper::Escape(data) + " for one in the home folder";
+    Add(m_nCommentLine, "relative-path", std::move(message));
+}
+
+// Once per file, and only for a file that has an item to start something:
+// the seven built-in words start nothing, so who else can change a file of
+// theirs alone does not matter.
+void CMenuChecker::CheckFileTrust(const char* pszPath) {
+    const CMenuFileTrust trust = CMenuFileTrust::Judge(pszPath);
+    if (trust.IsTrusted())
+        return;
+    if (trust.GetFault() == CMenuFileTrust::Fault::Unexamined) {
+        Add(m_nFirstStartingLine, "unsafe-file",
+            "RUN and OPEN items start nothing from this file, as it cannot be told who else can "
+            "change it: " +
+                trust.Describe());
+        return;
+    }
+    Add(m_nFirstStartingLine, "unsafe-file",
+        "RUN and OPEN items start nothing from this file, as others can change it: " +
+            trust.Describe() +
+            "; make the file and every folder above it yours or root's, and writable by no one "
+            "else" +
+            (trust.GetWriters() != 0 ? std::string(" (chmod go-w)") : std::string()));
+}
+
+void CMenuChecker::Finish(const char* pszPath) {
+    if (m_nFirstStartingLine != 0)
+        CheckFileTrust(pszPath);
     if (m_nUnrouted > 0) {
         std::string others =
             m_nUnrouted > 1 ? " and the " + Plural(m_nUnrouted - 1, "item", "items") + " after it"

@@ -4,6 +4,15 @@
 // The checker reads nothing itself: the file is read by LoadFromFile, the
 // reader of the tray menu, and the checker only listens to its reports, so
 // the two can never disagree about what a file means.
+//
+// Items that start something (RUN, OPEN) are also checked against the
+// checker's own environment when it runs: a RUN item's program is looked up
+// on its PATH (and from its HOME, where ~ and relative paths lead), and the
+// file is judged for who else can change it, as the tray menu judges it when
+// such an item is chosen. At most MAX_PROGRAM_LOOKUPS distinct programs are
+// looked up per file, each once, so that a file of many RUN items (or a
+// fuzzer's) costs a bounded number of look-ups; the programs past them get no
+// finding.
 #pragma once
 
 #include "menu/dynamic_menu.h"
@@ -21,6 +30,8 @@ public:
         std::string strKind; // a short name, shown in brackets after the message
         std::string strMessage;
     };
+
+    static constexpr std::size_t MAX_PROGRAM_LOOKUPS = 16;
 
     CMenuChecker() = default;
     // Keeps only the first nKeep findings by line, counting the others: a
@@ -86,7 +97,15 @@ private:
     void CheckItemLine(int nLine, const CMenuNode& item);
     void CheckFunctionWord(const CMenuNode& item);
     void CheckShownText(int nLine, std::string_view what, std::string_view text);
-    void Finish();
+    enum class Starter { Run, Open };
+    void CheckStartingItem(int nLine, const CMenuNode& item, Starter starter);
+    bool CheckHasData(int nLine, const CMenuNode& item, Starter starter);
+    void CheckCommandLine(const CMenuNode& item);
+    void CheckProgram(const std::string& word);
+    std::string ProgramFinding(const std::string& word);
+    void CheckOpenPath(const CMenuNode& item);
+    void CheckFileTrust(const char* pszPath);
+    void Finish(const char* pszPath);
     std::string OpenBranchName() const;
 
     std::vector<Finding> m_findings;
@@ -107,4 +126,14 @@ private:
     int m_nFirstUnroutedLine = 0; // the first item whose number is past the routed ones
     int m_nFirstUnroutedIndex = 0;
     int m_nUnrouted = 0;
+
+    int m_nFirstStartingLine = 0; // the first RUN or OPEN item, 0 when there is none
+    bool m_bReadEnvironment = false;
+    std::string m_strSearchPath; // PATH and HOME, read at the first RUN item
+    std::string m_strHome;
+    struct LookedUp {
+        std::string strWord;
+        std::string strFinding; // empty when the program was found
+    };
+    std::vector<LookedUp> m_lookedUp;
 };

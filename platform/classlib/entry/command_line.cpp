@@ -22,7 +22,7 @@ constexpr std::array kOptions{
 
 KCommandLine::KCommandLine(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
-        if (m_action != Action::Run) {
+        if (m_action == Action::Mistake) {
             return;
         }
         Read(arg);
@@ -71,7 +71,9 @@ void KCommandLine::Read(const std::string& arg) {
         m_mistake = std::string("option '--") + found->name + "' doesn't allow an argument";
         return;
     }
-    m_action = found->action;
+    if (m_action == Action::Run) {
+        m_action = found->action;
+    }
 }
 
 std::string KCommandLine::UsageLine() {

@@ -2,9 +2,9 @@
 // shortened to any unique beginning ("--vers"), "--" ends the options, and
 // nothing else is taken. The program reads no argument itself and takes no
 // operand, so a word that is not one of the options is a mistake; so is a
-// value given to an option ("--help=x"). Options act in the order given: the
-// first --help or --version wins over whatever follows it, a mistake before
-// it is told first.
+// value given to an option ("--help=x"). The whole line is read before
+// anything acts: a mistake anywhere wins over --help and --version, and the
+// first mistake is the one told; else the first of the two acts.
 #pragma once
 
 #include <string>

@@ -106,7 +106,7 @@ void ReleaseFreedMemory() {
 
 } // namespace
 
-KQtDesktop::KQtDesktop() {
+KQtDesktop::KQtDesktop() : m_opener(KQtOpener::RoadHere(), m_area.Bus(), &m_focus) {
     // Qt joins the accessibility bus when it is first asked about it, else
     // at the first window, too late for a screen reader to hear of that one
     // (an item's popup can be the program's first window).
@@ -393,16 +393,21 @@ void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogReques
 }
 
 KStartResult KQtDesktop::StartProcess(const KProcessRequest& request) {
-    return KStartDetached(request);
+    KProcessRequest start = request;
+    const std::string startupId = m_focus.Hand(start);
+    const KStartResult result = KStartDetached(start);
+    if (result.outcome != KStartOutcome::kStarted) {
+        m_focus.Failed(startupId);
+    }
+    return result;
 }
 
-void KQtDesktop::OpenDocument(KDesktopToken token, const KOpenRequest&) {
-    KModalAnswer answer;
-    answer.code = static_cast<int>(KOpenOutcome::kNoOpener);
-    KInputAnswer(token, answer);
+void KQtDesktop::OpenDocument(KDesktopToken token, const KOpenRequest& request) {
+    m_opener.Open(token, request);
 }
 
 void KQtDesktop::CloseModal(KDesktopToken token) {
+    m_opener.Forget(token);
     for (const auto& icon : m_icons) {
         if (icon->item) {
             icon->item->Forget(token);

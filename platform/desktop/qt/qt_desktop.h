@@ -8,7 +8,9 @@
 #pragma once
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/qt/qt_launch_focus.h"
 #include "platform/desktop/qt/qt_notification_area.h"
+#include "platform/desktop/qt/qt_opener.h"
 
 #include <QObject>
 #include <QPoint>
@@ -82,6 +84,8 @@ private:
 
     std::optional<QPoint> m_cursor; // read this turn of the loop
     KQtNotificationArea m_area;
+    KQtLaunchFocus m_focus;
+    KQtOpener m_opener;
     std::vector<std::unique_ptr<Icon>> m_icons;
     std::unordered_map<std::uint32_t, QPointer<QWidget>> m_modals;
     std::vector<std::unique_ptr<KQtDialog>> m_dialogs;

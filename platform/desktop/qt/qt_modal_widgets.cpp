@@ -184,6 +184,9 @@ QMessageBox* KQtMakeMessageBox(const KMessageBoxRequest& request, QWidget* paren
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
                                     Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                     Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A box shows its text as it stands, as the dialogs' labels do: an item's
+    // data such as "<b>x</b> & y" is no markup for Qt to guess at.
+    box->setTextFormat(Qt::PlainText);
     for (const KAnswerButton answer : request.buttons) {
         box->addButton(StandardButtonOf(answer));
     }

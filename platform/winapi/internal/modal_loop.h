@@ -24,3 +24,5 @@ bool KRunModalLoop(const std::function<bool()>& done,
 std::optional<KModalAnswer> KAskDesktop(const KPopupRequest& request);
 std::optional<KModalAnswer> KAskDesktop(const KMessageBoxRequest& request);
 std::optional<KModalAnswer> KAskDesktop(const KCommonDialogRequest& request);
+// An opening is waited for the same way: its answer's code is a KOpenOutcome.
+std::optional<KModalAnswer> KAskDesktop(const KOpenRequest& request);

@@ -645,6 +645,33 @@ TEST_F(QtDesktopTest, AMessageBoxShowsItsStyleAndAnswersTheButtonPressed) {
     }
 }
 
+// A box's text is the item's data, whatever it holds: what looks like markup
+// is shown, and heard, character for character.
+TEST_F(QtDesktopTest, AMessageBoxShowsItsTextAsItStands) {
+    const char* const texts[] = {
+        "<b>x</b> & y",
+        "<p>Backup done</p>",
+        "a &lt; b<br>c",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::vector<std::string> heard;
+        Then([&] {
+            QMessageBox* box = Shown<QMessageBox>();
+            ASSERT_NE(box, nullptr);
+            for (QLabel* label : box->findChildren<QLabel*>()) {
+                if (!label->text().isEmpty()) {
+                    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+                    heard.push_back(shown->text(QAccessible::Name).toStdString());
+                }
+            }
+            box->button(QMessageBox::Ok)->click();
+        });
+        EXPECT_EQ(MessageBoxA(owner, text, "Kestro", MB_OK), IDOK);
+        EXPECT_EQ(heard, std::vector<std::string>{text});
+    }
+}
+
 constexpr int kPath = 1007;
 constexpr int kMinutes = 1008;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
