@@ -507,7 +507,8 @@ TEST_F(StartingItemsTest, AFileOthersCanChangeIsOneFindingWhenItStartsSomething)
     EXPECT_EQ(checker.Findings()[0].nLine, 3);
     EXPECT_EQ(checker.Findings()[0].strKind, "unsafe-file");
 
-    TempFile seven(ReadAll(SourcePath("examples/menu.dat")));
+    TempFile seven("ITEM Fonts\r\nFUNCTION SHOW_FONT\r\nITEM Hello\r\nCOMMENT hi\r\n"
+                   "FUNCTION MESSAGE_BOX\r\nITEM Who\r\nFUNCTION AUTHORS\r\n");
     ASSERT_EQ(chmod(seven.Path(), 0666), 0);
     CMenuChecker quiet;
     ASSERT_TRUE(quiet.Check(seven.Path(), menu));
