@@ -536,7 +536,8 @@ void XSession::KillHost() {
     Tool("host " + Quoted(m_root) + " stop " + Quoted(m_host));
 }
 
-std::string XSession::StartProgram(const std::string& definition, unsigned period) {
+std::string XSession::StartProgram(const std::string& definition, unsigned period,
+                                   const std::vector<std::string>& options) {
     const std::string menuPath = m_root + "/menu.dat";
     WriteFile(menuPath, definition);
     std::string errors;
@@ -548,8 +549,10 @@ std::string XSession::StartProgram(const std::string& definition, unsigned perio
     EndGroup(m_lastGroup);
     // The tool becomes the program (the same process), as the session's
     // user; the mark in its environment goes to whatever it starts.
-    Spawned program = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, Reachable(KESTRO_EXE)},
-                            m_root + "/kestro.log", {"KESTRO_E2E_PROGRAM=" + m_root});
+    std::vector<std::string> argv = {KESTRO_SESSION_TOOL, "exec", m_root, Reachable(KESTRO_EXE)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    Spawned program =
+        Spawn(std::move(argv), m_root + "/kestro.log", {"KESTRO_E2E_PROGRAM=" + m_root});
     if (!program.error.empty()) {
         return program.error;
     }

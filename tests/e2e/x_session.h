@@ -110,8 +110,10 @@ public:
     ShellResult CallItem(const std::string& item, const std::string& call) const;
 
     // Writes the settings store and the menu definition file, then starts
-    // the program. Empty on success, else why not.
-    std::string StartProgram(const std::string& definition, unsigned period);
+    // the program with `options` on its command line. Empty on success, else
+    // why not.
+    std::string StartProgram(const std::string& definition, unsigned period,
+                             const std::vector<std::string>& options = {});
 
     // Rewrites the menu definition file the program reads.
     void WriteDefinition(const std::string& definition) const;
