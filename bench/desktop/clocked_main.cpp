@@ -8,6 +8,7 @@
 #include "clocked_loop.h"
 
 #include "platform/classlib.h"
+#include "platform/classlib/entry/command_line.h"
 #include "platform/desktop/desktop.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     static char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     int toolkitArgc = toolkitArgv[0] ? 1 : 0;
     std::string reason;
-    if (!KStartDesktop(toolkitArgc, toolkitArgv, reason)) {
+    if (!KStartDesktop(toolkitArgc, toolkitArgv, KCommandLine::kDefaultPanelWait, reason)) {
         std::fprintf(stderr, "kestro-bench-clocked: %s\n", reason.c_str());
         return 2;
     }

@@ -17,6 +17,7 @@
 #include "platform/winapi/types.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -387,10 +388,13 @@ void KInstallDesktop(KDesktop* desktop, KEventLoop* loop);
 
 // Opens the desktop the executable was built with and installs it, handing it
 // the command line (a toolkit takes its own options from it before the
-// program starts). False, with the reason, when there is none to open: no
-// display, or a build without a display backend. Each backend target defines
-// it; an executable links exactly one.
-bool KStartDesktop(int& argc, char** argv, std::string& reason);
+// program starts). A desktop whose notification area may come after the
+// program (a panel started with the same session) waits for it up to
+// `panelWait` before it returns; zero waits not at all. False, with the
+// reason, when there is none to open: no display, or a build without a
+// display backend. Each backend target defines it; an executable links
+// exactly one.
+bool KStartDesktop(int& argc, char** argv, std::chrono::seconds panelWait, std::string& reason);
 // Takes down what KStartDesktop opened, once the program has ended: the null
 // desktop stands in again for whatever lets go of windows and icons after.
 // Called before the process's exit handlers run, while all of the toolkit is

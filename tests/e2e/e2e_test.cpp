@@ -337,23 +337,6 @@ TEST_F(EndToEndTest, ABrokenFileGivesOneBalloonNamingItsLine) {
     })) << Describe(both[1]);
 }
 
-// With a period of one minute, the reload timer reads the file each minute,
-// also while a dialog is open: its loop keeps the timers going.
-class OneMinuteTest : public EndToEndTest {
-protected:
-    unsigned Period() const override { return 1; }
-};
-
-TEST_F(OneMinuteTest, TheReloadTimerReadsTheFileUnderAnOpenDialog) {
-    OpenOptions();
-    ASSERT_TRUE(m_session.WaitForRead(75s)) << "no reload within a period and a quarter";
-    EXPECT_TRUE(m_session.WaitForWindow([](const AccessibleWindow& w) {
-        return w.front().name == "Options";
-    })) << "Options closed";
-    Keys("Escape");
-    EXPECT_TRUE(OnlyTheIconShows());
-}
-
 // With an hour's period, the file is watched: saved by rename, as editors
 // save it, it is read within a second, under the popup that is open, and
 // the next popup has it.

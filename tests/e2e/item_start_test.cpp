@@ -178,7 +178,7 @@ protected:
             before = m_host->Shot();
         }
         // An hour's period: nothing but the choices reads the file again.
-        ASSERT_EQ(m_session.StartProgram(Definition(), 60,
+        ASSERT_EQ(m_session.StartProgram(Definition(), 60, {},
                                          {"env", "HOME=" + Home(), "XDG_DATA_HOME=" + Data(), "sh",
                                           "-c", "trap '' USR1 PIPE; exec \"$0\""}),
                   "");

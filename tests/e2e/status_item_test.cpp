@@ -476,6 +476,10 @@ TEST_F(WaitingForThePanelTest, ATrayThatComesFiveSecondsLaterDocksTheIcon) {
     EXPECT_TRUE(m_session.WaitForIcon()) << m_session.ProgramLog();
 }
 
+// With none in time the program starts anyway, finds none, and ends as it
+// always did. How long it waits is the person's to say (--panel-wait): a few
+// seconds here, where a login's default is two minutes; told not to wait,
+// it does not.
 TEST_F(WaitingForThePanelTest, WithNoneInTimeItEndsAsBeforeWithStatusOne) {
     if (!StartSession(false)) {
         if (!m_skip.empty()) {
@@ -483,17 +487,26 @@ TEST_F(WaitingForThePanelTest, WithNoneInTimeItEndsAsBeforeWithStatusOne) {
         }
         return;
     }
-    // The whole two minutes: the case runs beside the others meanwhile.
-    ASSERT_EQ(m_session.StartProgram(kDefinition, 5), "");
-    const auto status = m_session.WaitForExit(150s);
-    ASSERT_TRUE(status) << m_session.ProgramLog();
-    ASSERT_TRUE(WIFEXITED(*status));
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
-    const std::string log = m_session.ProgramLog();
-    EXPECT_NE(log.find("waiting for a notification area"), std::string::npos) << log;
-    EXPECT_NE(log.find("the desktop has no notification area to put the icon in"),
-              std::string::npos)
-        << log;
+    struct Row {
+        const char* option;
+        bool waits;
+    };
+    for (const Row& row : {Row{"--panel-wait=3", true}, Row{"--panel-wait=0", false}}) {
+        SCOPED_TRACE(row.option);
+        // One copy after the other, into one log.
+        const std::size_t before = m_session.ProgramLog().size();
+        ASSERT_EQ(m_session.StartProgram(kDefinition, 5, {row.option}), "");
+        const auto status = m_session.WaitForExit(20s);
+        ASSERT_TRUE(status) << m_session.ProgramLog();
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 1);
+        const std::string log = m_session.ProgramLog().substr(before);
+        EXPECT_EQ(log.find("waiting for a notification area") != std::string::npos, row.waits)
+            << log;
+        EXPECT_NE(log.find("the desktop has no notification area to put the icon in"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 // With no session bus the icon docks over XEmbed, and no bus is started for

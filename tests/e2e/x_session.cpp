@@ -537,6 +537,7 @@ void XSession::KillHost() {
 }
 
 std::string XSession::StartProgram(const std::string& definition, unsigned period,
+                                   const std::vector<std::string>& options,
                                    const std::vector<std::string>& through) {
     const std::string menuPath = m_root + "/menu.dat";
     WriteFile(menuPath, definition);
@@ -552,6 +553,7 @@ std::string XSession::StartProgram(const std::string& definition, unsigned perio
     std::vector<std::string> argv = {KESTRO_SESSION_TOOL, "exec", m_root};
     argv.insert(argv.end(), through.begin(), through.end());
     argv.push_back(Reachable(KESTRO_EXE));
+    argv.insert(argv.end(), options.begin(), options.end());
     Spawned program =
         Spawn(std::move(argv), m_root + "/kestro.log", {"KESTRO_E2E_PROGRAM=" + m_root});
     if (!program.error.empty()) {

@@ -110,11 +110,13 @@ public:
     ShellResult CallItem(const std::string& item, const std::string& call) const;
 
     // Writes the settings store and the menu definition file, then starts
-    // the program. With words in `through`, the program is started through
-    // them (a command that ends by running the rest of its words in its own
-    // place, as env does), so that it starts with what they set; its
-    // process id is the same. Empty on success, else why not.
+    // the program with `options` on its command line. With words in
+    // `through`, the program is started through them (a command that ends by
+    // running the rest of its words in its own place, as env does), so that
+    // it starts with what they set; its process id is the same. Empty on
+    // success, else why not.
     std::string StartProgram(const std::string& definition, unsigned period,
+                             const std::vector<std::string>& options = {},
                              const std::vector<std::string>& through = {});
 
     // Rewrites the menu definition file the program reads.

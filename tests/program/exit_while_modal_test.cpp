@@ -27,6 +27,10 @@ struct OpenCase {
     bool doubleClick = false;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WhileModalTest : public ProgramTest {
 public:
     using ProgramTest::DoubleClick;

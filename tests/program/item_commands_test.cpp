@@ -53,6 +53,10 @@ struct BoxCase {
     UINT style;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ItemBoxTest : public ItemCommandTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(ItemBoxTest, ShowsItsBox) {

@@ -122,6 +122,10 @@ struct EditCase {
     std::pair<int, int> readsMinuteLater;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OptionsEditTest : public OptionsTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(OptionsEditTest, WritesWhatChangedAndReloads) {
@@ -315,6 +319,10 @@ struct CancelCase {
     bool closeBox;
     std::vector<KDialogStep> steps;
 };
+
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OptionsCancelTest : public OptionsTest, public ::testing::WithParamInterface<CancelCase> {};
 

@@ -265,6 +265,9 @@ TEST_F(ProcessTest, TheCommandLineIsReadBeforeAnythingIsTouched) {
     const std::string help = "Usage: kestro [OPTION]...\n";
     const std::string version = "kestro " KESTRO_VERSION "\n";
     const std::string usage = "Usage: kestro [OPTION]...\nTry 'kestro --help'";
+    const auto notSeconds = [&](const std::string& value) {
+        return "invalid number of seconds for '--panel-wait': '" + value + "'\n" + usage;
+    };
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -287,6 +290,19 @@ TEST_F(ProcessTest, TheCommandLineIsReadBeforeAnythingIsTouched) {
         {{"--help=yes"}, 2, "", "option '--help' doesn't allow an argument\n" + usage},
         {{"menu.dat"}, 2, "", "unexpected argument 'menu.dat'\n" + usage},
         {{""}, 2, "", "unexpected argument ''\n" + usage},
+        // The wait's seconds after an '=' or as the next word, however short
+        // the option's name; a number alone.
+        {{"--panel-wait=4294967295", "--help"}, 0, help, ""},
+        {{"--pan", "0", "--vers"}, 0, version, ""},
+        {{"--panel-wait", "--help"}, 2, "", notSeconds("--help")},
+        {{"--panel-wait"}, 2, "", "option '--panel-wait' requires an argument\n" + usage},
+        {{"--panel-wait="}, 2, "", notSeconds("")},
+        {{"--panel-wait=-1"}, 2, "", notSeconds("-1")},
+        {{"--panel-wait=+5"}, 2, "", notSeconds("+5")},
+        {{"--p=2m"}, 2, "", notSeconds("2m")},
+        {{"--panel-wait= 5"}, 2, "", notSeconds(" 5")},
+        {{"--panel-wait=4294967296"}, 2, "", notSeconds("4294967296")},
+        {{"--panel-wait=x", "--help"}, 2, "", notSeconds("x")},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -165,6 +165,10 @@ struct NoStartCase {
     const char* message; // nullptr: no box at all
 };
 
+void PrintTo(const NoStartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NoStartTest : public ProgramTest, public ::testing::WithParamInterface<NoStartCase> {};
 
 TEST_P(NoStartTest, EndsWithNoWindowMenuOrIcon) {

@@ -72,6 +72,10 @@ struct OpenDialogCase {
     bool viaDoubleClick; // the About box; otherwise Options from the popup
 };
 
+void PrintTo(const OpenDialogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReloadUnderDialogTest : public ProgramTest,
                               public ::testing::WithParamInterface<OpenDialogCase> {};
 

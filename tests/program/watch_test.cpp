@@ -60,6 +60,10 @@ struct ChangeCase {
     int reads = 1;         // a file that is not there cannot be counted as read
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WatchChangeTest : public WatchTest, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(WatchChangeTest, TheChangeIsReadOnceWithinASecond) {

@@ -8,8 +8,9 @@ execute_process(COMMAND ${NM} -C ${EXE} OUTPUT_VARIABLE symbols RESULT_VARIABLE 
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cannot list the symbols of ${EXE}")
 endif()
-# The hooks' functions are matched with their parenthesis: the product's own
-# constant for the panel wait (kAreaWait) is no hook.
+# The hooks' functions are matched with their parenthesis: a name of the
+# product's own that only begins or ends like one is no hook. (The panel
+# wait is the person's now, an option of the command line.)
 foreach(name KHeadlessDesktop KTestingResetPlatform KTestingSetVersion KQtReport
              "ListenForClockSignal(" "OnClockSignal(" "AreaWait(" KBenchClockedLoop)
     string(FIND "${symbols}" "${name}" at)

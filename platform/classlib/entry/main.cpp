@@ -27,8 +27,7 @@
 namespace {
 
 // Ends the process when the command line says so; -1 to go on.
-int ReadCommandLine(int argc, char** argv) {
-    const KCommandLine line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+int Obey(const KCommandLine& line) {
     switch (line.What()) {
     case KCommandLine::Action::Run:
         return -1;
@@ -74,7 +73,8 @@ bool TakeTheOnlyCopy() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = ReadCommandLine(argc, argv); status >= 0) {
+    const KCommandLine line(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (const int status = Obey(line); status >= 0) {
         return status;
     }
     if (!TakeTheOnlyCopy()) {
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     static char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     int toolkitArgc = toolkitArgv[0] ? 1 : 0;
     std::string reason;
-    if (!KStartDesktop(toolkitArgc, toolkitArgv, reason)) {
+    if (!KStartDesktop(toolkitArgc, toolkitArgv, line.PanelWait(), reason)) {
         // Before the application starts, so the settings store is not touched.
         std::fprintf(stderr, "kestro: %s\n", reason.c_str());
         return 2;

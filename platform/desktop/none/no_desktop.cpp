@@ -2,7 +2,7 @@
 // and the null desktop stays in place.
 #include "platform/desktop/desktop.h"
 
-bool KStartDesktop(int&, char**, std::string& reason) {
+bool KStartDesktop(int&, char**, std::chrono::seconds, std::string& reason) {
     reason = "there is no desktop to show the notification-area icon on: this build has no "
              "display backend";
     return false;

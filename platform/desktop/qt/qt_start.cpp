@@ -3,10 +3,11 @@
 // display there is nothing to open, and the program is told why.
 //
 // A program started with the session (autostart) may come before the panel:
-// with no notification area yet, it waits for one, for two minutes at most,
-// before the program starts (so the settings store is not touched while it
-// waits); it docks as soon as one comes. With none by then the program
-// starts anyway and finds none, as before.
+// with no notification area yet, it waits for one, as long as it is told
+// (two minutes unless the command line says otherwise), before the program
+// starts (so the settings store is not touched while it waits); it docks as
+// soon as one comes. With none by then the program starts anyway and finds
+// none, as before.
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
@@ -39,9 +40,6 @@ void ReportFatal(QtMsgType type, const QMessageLogContext&, const QString& messa
         std::_Exit(2);
     }
 }
-
-// How long a program started before the panel waits for one.
-constexpr std::chrono::minutes kAreaWait{2};
 
 // The application lives until the process ends and is never destroyed:
 // its clean-up buys nothing at exit, reaches Qt's own statics (some made
@@ -80,8 +78,8 @@ struct KQtSession {
 // other way leaves it to the system.
 KQtSession* g_session = nullptr;
 
-void WaitForNotificationArea() {
-    if (!KQtNotificationArea::CanHaveOne()) {
+void WaitForNotificationArea(std::chrono::seconds limit) {
+    if (limit <= std::chrono::seconds::zero() || !KQtNotificationArea::CanHaveOne()) {
         return;
     }
     const KQtNotificationArea area;
@@ -91,12 +89,12 @@ void WaitForNotificationArea() {
     std::fputs("kestro: waiting for a notification area (a panel with a tray) to show the "
                "icon in\n",
                stderr);
-    area.WaitForOne(kAreaWait);
+    area.WaitForOne(limit);
 }
 
 } // namespace
 
-bool KStartDesktop(int& argc, char** argv, std::string& reason) {
+bool KStartDesktop(int& argc, char** argv, std::chrono::seconds panelWait, std::string& reason) {
     if (g_session) {
         return true; // opened already
     }
@@ -115,7 +113,7 @@ bool KStartDesktop(int& argc, char** argv, std::string& reason) {
     session->desktop = std::make_unique<KQtDesktop>();
     KInstallDesktop(session->desktop.get(), session->loop.get());
     g_session = session.release();
-    WaitForNotificationArea();
+    WaitForNotificationArea(panelWait);
     return true;
 }
 

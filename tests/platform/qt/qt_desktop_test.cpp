@@ -782,6 +782,40 @@ TEST_F(QtDesktopTest, ADialogOpensWithTheFocusThePlatformGave) {
     EXPECT_EQ(focused, "minutes");
 }
 
+constexpr UINT_PTR kSoon = 1;
+
+// Sets a timer once the dialog runs, and ends the dialog when it comes.
+INT_PTR CALLBACK TimerProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetTimer(dlg, kSoon, 50, nullptr);
+    } else if (message == WM_TIMER && wParam == kSoon) {
+        KillTimer(dlg, kSoon);
+        EndDialog(dlg, IDRETRY);
+        return TRUE;
+    }
+    return OptionsProc(dlg, message, wParam, lParam);
+}
+
+// The platform's timers come due on the desktop's real clock while a dialog
+// is shown, as the reload timer does under Options: the dialog's loop waits
+// through the desktop's loop, up to the timer's deadline. (The headless
+// desktop's virtual clock shows the rest: the program's reloads under each
+// dialog.)
+TEST_F(QtDesktopTest, ATimerComesDueOnTheRealClockWhileADialogIsShown) {
+    const HINSTANCE instance = kres::RegisterModule(kModule);
+    bool shown = false;
+    // Should the timer never come, the person gives up on the dialog.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { Press(Shown<QDialog>(), Qt::Key_Escape); });
+    Then([&] {
+        shown = Shown<QDialog>() != nullptr;
+        giveUp.start(20000);
+    });
+    EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(134), owner, TimerProc, 0), IDRETRY);
+    EXPECT_TRUE(shown);
+}
+
 constexpr UINT kDropPath = WM_APP + 1;
 
 // Destroys the path box once the dialog runs, as a program may do to a

@@ -26,6 +26,25 @@ struct LabelCase {
     const char* label;
 };
 
+// "text -> label", each byte that is no printable ASCII as \xHH: the row's
+// name stays the same from build to build, and readable.
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    const auto bytes = [os](const char* text) {
+        for (const char* at = text; *at; ++at) {
+            const auto byte = static_cast<unsigned char>(*at);
+            if (byte >= ' ' && byte < 0x7f) {
+                *os << *at;
+            } else {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                *os << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
+            }
+        }
+    };
+    bytes(c.text);
+    *os << " -> ";
+    bytes(c.label);
+}
+
 class MenuLabelTest : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(MenuLabelTest, TheProgramsMnemonicsBecomeTheHostsUnderscores) {

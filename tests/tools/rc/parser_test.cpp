@@ -153,6 +153,10 @@ const Broken kBroken[] = {
      "main.rc:5:", "8 hex digits"},
 };
 
+void PrintTo(const Broken& b, std::ostream* os) {
+    *os << b.name;
+}
+
 class BrokenScript : public testing::TestWithParam<Broken> {};
 
 TEST_P(BrokenScript, StopsWithFileLineAndReason) {

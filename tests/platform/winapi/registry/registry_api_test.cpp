@@ -66,6 +66,10 @@ std::string AllBytes() {
     return s;
 }
 
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class RegistryValues : public RegistryTest, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(RegistryValues, ReadBackByteExact) {

@@ -18,6 +18,10 @@ struct ParseCase {
     std::string dump;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class RegistryFileParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(RegistryFileParse, DumpsAsExpectedAndWritesBackUnchanged) {

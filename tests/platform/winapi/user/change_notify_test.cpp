@@ -92,6 +92,10 @@ struct EventCase {
     LPARAM told;
 };
 
+void PrintTo(const EventCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ChangeEventTest : public ChangeNotifyTest, public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(ChangeEventTest, TheMessageSaysWhatHappenedLast) {
