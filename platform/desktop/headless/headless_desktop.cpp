@@ -93,9 +93,7 @@ KHeadlessDesktop::~KHeadlessDesktop() {
 
 void KHeadlessDesktop::Install() {
     KHeadlessResetPlatform();
-    KHeadlessSetVersion(m_version);
-    KHeadlessSetTimersFail(!m_timers);
-    KHeadlessSetWatchesFail(!m_fileWatch);
+    m_faults.Apply();
     KInstallDesktop(this, this);
     m_endSignals.reset();
     m_endSignals = std::make_unique<KEndSignals>();
@@ -106,24 +104,19 @@ std::size_t KHeadlessDesktop::LiveMenuCount() const {
 }
 
 void KHeadlessDesktop::SetVersion(DWORD version) {
-    m_version = version;
-    if (&KCurrentDesktop() == this) {
-        KHeadlessSetVersion(version);
-    }
+    m_faults.SetVersion(version);
 }
 
 void KHeadlessDesktop::SetTimersAvailable(bool available) {
-    m_timers = available;
-    if (&KCurrentDesktop() == this) {
-        KHeadlessSetTimersFail(!available);
-    }
+    m_faults.SetTimersAvailable(available);
 }
 
 void KHeadlessDesktop::SetFileWatchAvailable(bool available) {
-    m_fileWatch = available;
-    if (&KCurrentDesktop() == this) {
-        KHeadlessSetWatchesFail(!available);
-    }
+    m_faults.SetFileWatchAvailable(available);
+}
+
+void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {
+    m_faults.SetStoreReadOnly(readOnly);
 }
 
 void KHeadlessDesktop::FileChanged(const std::string& path) {
@@ -132,10 +125,6 @@ void KHeadlessDesktop::FileChanged(const std::string& path) {
 
 void KHeadlessDesktop::FileChanged(const std::string& path, LONG event) {
     KInputFileChanged(path, event);
-}
-
-void KHeadlessDesktop::SetStoreReadOnly(bool readOnly) {
-    KHeadlessSetStoreReadOnly(readOnly);
 }
 
 bool KHeadlessDesktop::PumpUntilIdle() {

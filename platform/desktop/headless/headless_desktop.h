@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/headless/headless_platform_faults.h"
 
 #include <deque>
 #include <functional>
@@ -186,12 +187,12 @@ public:
     void SetNotifyAreaAvailable(bool available) { m_notifyArea = available; }
     void SetVersion(DWORD version);
     void SetTimersAvailable(bool available);
-    DWORD Version() const { return m_version; } // in GetVersion's layout
-    bool TimersAvailable() const { return m_timers; }
+    DWORD Version() const { return m_faults.Version(); } // in GetVersion's layout
+    bool TimersAvailable() const { return m_faults.TimersAvailable(); }
     // Whether files can be watched for changes; off, every watch fails, as
     // where the system's watch limit is reached. Holds from Install() on.
     void SetFileWatchAvailable(bool available);
-    bool FileWatchAvailable() const { return m_fileWatch; }
+    bool FileWatchAvailable() const { return m_faults.FileWatchAvailable(); }
     void SetLogPixels(int dpi) { m_dpi = dpi; }
     void SetCursorPos(POINT pt) { m_cursor = pt; }
     // What every start and every opening answers from now on: kStarted and
@@ -256,9 +257,7 @@ private:
     POINT m_cursor{100, 100};
     int m_dpi = 96;
     bool m_notifyArea = true;
-    DWORD m_version = 0x05650004; // 4.0, build 1381
-    bool m_timers = true;
-    bool m_fileWatch = true;
+    KHeadlessPlatformFaults m_faults{*this};
     bool m_quitSeen = false;
     int m_quitCode = 0;
     int m_ranOut = 0;

@@ -1,21 +1,13 @@
 // The text form of the settings store, parsed into keys and values and written
-// back without losing anything the reader did not understand.
-//
-// Grammar (lines end in LF; a CR before it, and spaces or tabs around a line,
-// are ignored when the line is read but kept when it is written back):
+// back without losing anything the reader did not understand. What a line
+// holds, and how its names and texts are quoted, is the codec's
+// (registry_text.h); this is the document they make.
 //
 //   store   := header line*
-//   header  := [UTF-8 BOM] "; kestro-registry " version [" " anything]
-//   section := "[" [part ("\" part)*] "]"          a key below HKEY_CURRENT_USER
-//   value   := quoted "=" data                      a value of the section above
-//   data    := "sz:" quoted | "expand_sz:" quoted | "dword:" 1-8 hex digits
-//            | "hex:" bytes | "hex(" type in hex "):" bytes
-//   bytes   := [HH ("," HH)*]
-//   quoted  := '"' { byte | "\\" | "\"" | "\x" HH } '"'
+//   line    := section | value | any other line
 //
-// In a part, %HH stands for any byte; the writer uses it for bytes outside
-// printable ASCII and for % [ ]. In a quoted text the writer escapes every
-// byte outside printable ASCII and the quote and backslash.
+// Lines end in LF; a CR before it, and spaces or tabs around a line, are
+// ignored when the line is read but kept when it is written back.
 //
 // Recovery: any other line (comments, blank lines, lines in a form this
 // version does not know) is kept as it is, in its place. A value line whose
@@ -26,21 +18,12 @@
 // aside). A file of only blank lines is empty.
 #pragma once
 
-#include "platform/winapi/types.h"
+#include "platform/winapi/internal/registry_text.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// A key's path below HKEY_CURRENT_USER, one string per part; empty for the root.
-using KRegistryPath = std::vector<std::string>;
-
-struct KRegistryValue {
-    std::string name;
-    DWORD type = 0;
-    std::string data;
-};
 
 class KRegistryFile {
 public:
@@ -49,7 +32,7 @@ public:
     // The longest part of a key's name, in bytes. The registry calls refuse a
     // longer one and the reader takes no section holding one for a key, so
     // whatever the calls write reads back.
-    static constexpr std::size_t kMaxKeyPart = 255;
+    static constexpr std::size_t kMaxKeyPart = kregistrytext::kMaxKeyPart;
 
     static KRegistryFile Parse(std::string_view bytes);
     std::string Serialize() const;
