@@ -784,12 +784,16 @@ TEST_F(QtDesktopTest, ADialogOpensWithTheFocusThePlatformGave) {
 
 constexpr UINT_PTR kSoon = 1;
 
+// Whether the dialog was on the screen when the timer came.
+bool g_shownWhenDue = false;
+
 // Sets a timer once the dialog runs, and ends the dialog when it comes.
 INT_PTR CALLBACK TimerProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetTimer(dlg, kSoon, 50, nullptr);
     } else if (message == WM_TIMER && wParam == kSoon) {
         KillTimer(dlg, kSoon);
+        g_shownWhenDue = Shown<QDialog>() != nullptr;
         EndDialog(dlg, IDRETRY);
         return TRUE;
     }
@@ -803,17 +807,14 @@ INT_PTR CALLBACK TimerProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 // dialog.)
 TEST_F(QtDesktopTest, ATimerComesDueOnTheRealClockWhileADialogIsShown) {
     const HINSTANCE instance = kres::RegisterModule(kModule);
-    bool shown = false;
+    g_shownWhenDue = false;
     // Should the timer never come, the person gives up on the dialog.
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, [] { Press(Shown<QDialog>(), Qt::Key_Escape); });
-    Then([&] {
-        shown = Shown<QDialog>() != nullptr;
-        giveUp.start(20000);
-    });
+    Then([&] { giveUp.start(20000); });
     EXPECT_EQ(DialogBoxParamA(instance, MAKEINTRESOURCEA(134), owner, TimerProc, 0), IDRETRY);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(g_shownWhenDue);
 }
 
 constexpr UINT kDropPath = WM_APP + 1;
