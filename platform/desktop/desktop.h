@@ -33,6 +33,23 @@ struct KIconView {
     std::string tip;
 };
 
+// What a person did on an icon of the notification area, as desktops tell
+// it: a docked icon reports clicks, an item what its host was asked for
+// (most often on a click).
+enum class KIconAction {
+    // The icon's menu was asked for: the secondary button, or a host that
+    // shows the item's menu or asks the item for one.
+    kContextMenu,
+    // The primary button pressed and released, where a desktop tells a
+    // single click apart; the first click of a double click is one.
+    kClick,
+    // The icon's own action: a double click, or a host's activation of the
+    // item (which a host sends on one click).
+    kActivate,
+    // The middle button, or a host's secondary activation.
+    kSecondaryActivate,
+};
+
 // The picture beside a balloon's text.
 enum class KBalloonIcon { kNone, kInformation, kWarning, kError };
 

@@ -138,7 +138,9 @@ public:
     void FileChanged(const std::string& path);
     void FileChanged(const std::string& path, LONG event);
 
-    // The notification area.
+    // The notification area. A right click and a double click come as a
+    // desktop reports them; MouseOnIcon sends any one mouse message (a move,
+    // a press alone), beyond what a desktop reports.
     void RightClickIcon(HWND hwnd, UINT id);
     void DoubleClickIcon(HWND hwnd, UINT id);
     void MouseOnIcon(HWND hwnd, UINT id, UINT mouseMessage);

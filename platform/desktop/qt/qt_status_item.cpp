@@ -109,8 +109,8 @@ KQtStatusItem::KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display
     KQtRegisterDbusTypes();
     static int s_items = 0;
     m_service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(++s_items);
-    m_menu = std::make_unique<KQtDbusMenu>(m_bus, kMenuPath,
-                                           [this] { Mouse(WM_RBUTTONDOWN, WM_RBUTTONUP); });
+    m_menu =
+        std::make_unique<KQtDbusMenu>(m_bus, kMenuPath, [this] { Act(KIconAction::kContextMenu); });
 }
 
 KQtStatusItem::~KQtStatusItem() {
@@ -252,9 +252,8 @@ void KQtStatusItem::Forget(KDesktopToken token) {
     m_menu->Forget(token);
 }
 
-void KQtStatusItem::Mouse(UINT first, UINT second) const {
-    KInputIconMouse(m_hwnd, m_id, first);
-    KInputIconMouse(m_hwnd, m_id, second);
+void KQtStatusItem::Act(KIconAction action) const {
+    KInputIconAction(m_hwnd, m_id, action);
 }
 
 void KQtStatusItem::Emit(const char* signal) const {
@@ -272,7 +271,7 @@ void KQtStatusItem::Activate() {
     }
     // A click on the icon closes a menu the host still had open.
     m_menu->Dismiss();
-    Mouse(WM_LBUTTONDBLCLK, WM_LBUTTONUP);
+    Act(KIconAction::kActivate);
 }
 
 void KQtStatusItem::ContextMenu(const QDBusMessage& message) {
@@ -286,7 +285,7 @@ void KQtStatusItem::ContextMenu(const QDBusMessage& message) {
     m_bus.send(message.createReply());
     m_menu->Dismiss();
     m_ownPopupWanted = true;
-    Mouse(WM_RBUTTONDOWN, WM_RBUTTONUP);
+    Act(KIconAction::kContextMenu);
 }
 
 QVariant KQtStatusItem::Property(const QString& name) const {
@@ -368,7 +367,7 @@ bool KQtStatusItem::handleMessage(const QDBusMessage& message, const QDBusConnec
     }
     if (member == QLatin1String("SecondaryActivate")) {
         m_bus.send(message.createReply());
-        Mouse(WM_MBUTTONDOWN, WM_MBUTTONUP);
+        Act(KIconAction::kSecondaryActivate);
         return true;
     }
     if (member == QLatin1String("Scroll") || member == QLatin1String("ProvideXdgActivationToken")) {

@@ -1,9 +1,10 @@
 // One icon of the notification area as a StatusNotifierItem of our own on
 // the session bus, for hosts that take items rather than docked windows:
 // the icon at the sizes hosts draw, its tip, and a menu the host draws (a
-// KQtDbusMenu). What the host reports becomes the icon's mouse messages,
-// as a click on a docked icon would: its request to show the menu the right
-// button's release, Activate (its left click) the double click.
+// KQtDbusMenu). What the host reports becomes an action on the icon, as a
+// click on a docked icon would: its request to show the menu a context
+// request, Activate (its left click) the icon's activation, and
+// SecondaryActivate (its middle click) the secondary one.
 //
 // A host reports every click of a double click as one Activate; those that
 // come within the desktop's double-click interval of the one before count
@@ -69,7 +70,7 @@ private:
     QVariant Property(const QString& name) const;
     void Activate();
     void ContextMenu(const QDBusMessage& message);
-    void Mouse(UINT first, UINT second) const;
+    void Act(KIconAction action) const;
     void Emit(const char* signal) const;
     void SendNotification(const KBalloonView& balloon, bool bMarkup);
     void NotificationFailed(const QDBusError& error);
