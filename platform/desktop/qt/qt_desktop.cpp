@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -166,11 +165,12 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
         icon = ShowDocked(view);
     }
     if (!icon) {
-        std::fputs("kestro: the desktop has no notification area to put the icon in\n", stderr);
+        KReportDiagnostic(KDiagnosticKind::kWarning,
+                          "kestro: the desktop has no notification area to put the icon in");
         if (KQtNotificationArea::OnWayland()) {
-            std::fputs("kestro: on Wayland only a panel with a StatusNotifierWatcher on the "
-                       "session bus shows it (docking over XEmbed needs X11)\n",
-                       stderr);
+            KReportDiagnostic(KDiagnosticKind::kWarning,
+                              "kestro: on Wayland only a panel with a StatusNotifierWatcher on the "
+                              "session bus shows it (docking over XEmbed needs X11)");
         }
         return false;
     }

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -124,14 +124,15 @@ KQtStatusItem::~KQtStatusItem() {
 bool KQtStatusItem::Publish() {
     if (!m_bus.registerVirtualObject(kItemPath, this) ||
         !m_bus.registerVirtualObject(kMenuPath, m_menu.get())) {
-        std::fputs("kestro: the notification item cannot be put on the session bus\n", stderr);
+        KReportDiagnostic(KDiagnosticKind::kWarning,
+                          "kestro: the notification item cannot be put on the session bus");
         m_bus.unregisterObject(kItemPath);
         return false;
     }
     if (!m_bus.registerService(m_service)) {
-        std::fprintf(stderr, "kestro: the session bus refuses the name %s: %s\n",
-                     m_service.toUtf8().constData(),
-                     m_bus.lastError().message().toUtf8().constData());
+        KReportDiagnostic(KDiagnosticKind::kWarning, "kestro: the session bus refuses the name " +
+                                                         m_service.toStdString() + ": " +
+                                                         m_bus.lastError().message().toStdString());
         m_bus.unregisterObject(kItemPath);
         m_bus.unregisterObject(kMenuPath);
         return false;
@@ -144,16 +145,15 @@ bool KQtStatusItem::Publish() {
     // Not waited for: the watcher may be slow, and a refusal only costs the
     // icon, which a new watcher brings back.
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    QObject::connect(pending, &QDBusPendingCallWatcher::finished, this,
-                     [](QDBusPendingCallWatcher* done) {
-                         if (done->isError()) {
-                             std::fprintf(stderr,
-                                          "kestro: the notification area did not take the icon: "
-                                          "%s\n",
-                                          done->error().message().toUtf8().constData());
-                         }
-                         done->deleteLater();
-                     });
+    QObject::connect(
+        pending, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* done) {
+            if (done->isError()) {
+                KReportDiagnostic(KDiagnosticKind::kWarning,
+                                  "kestro: the notification area did not take the icon: " +
+                                      done->error().message().toStdString());
+            }
+            done->deleteLater();
+        });
     return true;
 }
 
@@ -229,8 +229,8 @@ void KQtStatusItem::SendNotification(const KBalloonView& balloon, bool bMarkup) 
 void KQtStatusItem::NotificationFailed(const QDBusError& error) {
     if (!m_notificationFailed) {
         m_notificationFailed = true;
-        std::fprintf(stderr, "kestro: no notification could be shown: %s\n",
-                     error.message().toUtf8().constData());
+        KReportDiagnostic(KDiagnosticKind::kWarning, "kestro: no notification could be shown: " +
+                                                         error.message().toStdString());
     }
 }
 

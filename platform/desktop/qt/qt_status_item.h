@@ -44,8 +44,8 @@ public:
     KQtStatusItem& operator=(const KQtStatusItem&) = delete;
 
     // Takes a name of its own on the bus, puts the item and its menu there
-    // and registers with the watcher. False, saying why on standard error,
-    // when the bus refuses the name or the objects.
+    // and registers with the watcher. False, with a diagnostic that says
+    // why, when the bus refuses the name or the objects.
     bool Publish();
     const QString& Service() const { return m_service; }
 
@@ -54,7 +54,7 @@ public:
     // The balloon as a desktop notification (org.freedesktop.Notifications),
     // in place of the one this item showed last; an empty text closes that
     // one. Sent without waiting; a session with no notification daemon is
-    // said on standard error, once.
+    // told in a diagnostic, once.
     void Notify(const KBalloonView& balloon);
 
     // A popup the platform shows: true when the host draws it from the
