@@ -4,6 +4,9 @@
 #include "platform/desktop/none/null_desktop.h"
 #include "platform/no_destructor.h"
 
+#include <cstdio>
+#include <utility>
+
 namespace {
 
 // Never destroyed: the program's static objects may still let go of windows
@@ -29,4 +32,15 @@ KEventLoop& KCurrentLoop() {
 void KInstallDesktop(KDesktop* desktop, KEventLoop* loop) {
     g_desktop = desktop;
     g_loop = loop;
+}
+
+void KDesktop::Diagnostic(const KDiagnostic& diagnostic) {
+    // One write for the line, so that it stays whole beside what others
+    // write to the same terminal or log.
+    const std::string line = diagnostic.text + '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
+void KReportDiagnostic(KDiagnosticKind kind, std::string text) {
+    KCurrentDesktop().Diagnostic(KDiagnostic{kind, std::move(text)});
 }

@@ -34,6 +34,23 @@ struct KIconView {
     std::string tip;
 };
 
+// What a person did on an icon of the notification area, as desktops tell
+// it: a docked icon reports clicks, an item what its host was asked for
+// (most often on a click).
+enum class KIconAction {
+    // The icon's menu was asked for: the secondary button, or a host that
+    // shows the item's menu or asks the item for one.
+    kContextMenu,
+    // The primary button pressed and released, where a desktop tells a
+    // single click apart; the first click of a double click is one.
+    kClick,
+    // The icon's own action: a double click, or a host's activation of the
+    // item (which a host sends on one click).
+    kActivate,
+    // The middle button, or a host's secondary activation.
+    kSecondaryActivate,
+};
+
 // The picture beside a balloon's text.
 enum class KBalloonIcon { kNone, kInformation, kWarning, kError };
 
@@ -327,6 +344,21 @@ enum class KOpenOutcome : int {
     kNoOpener = 5,      // there is no opener to hand it to
 };
 
+// Something to tell the person who started the program, on standard error
+// or wherever the desktop keeps such things, never in a box: why the icon
+// could not be shown, that the program waits for a panel, a toolkit's own
+// complaint.
+enum class KDiagnosticKind {
+    kNotice,  // what the program does meanwhile
+    kWarning, // something did not work; the program goes on without it
+    kFatal,   // the program cannot go on, and ends
+};
+
+struct KDiagnostic {
+    KDiagnosticKind kind = KDiagnosticKind::kWarning;
+    std::string text; // one line as the person reads it, "kestro: " and all, no newline
+};
+
 class KDesktop {
 public:
     virtual ~KDesktop() = default;
@@ -374,6 +406,11 @@ public:
     virtual void WindowVisibleChanged(HWND hwnd, bool visible) = 0;
     virtual void FocusChanged(HWND focus) = 0;
     virtual void WindowDestroyed(HWND hwnd) = 0;
+
+    // The one sink of diagnostics, reached through KReportDiagnostic. Each
+    // is written to standard error as a line of its own, unless a desktop
+    // keeps them elsewhere (the headless desktop records them).
+    virtual void Diagnostic(const KDiagnostic& diagnostic);
 };
 
 // The process-wide desktop and its loop, chosen explicitly: nothing is
@@ -385,6 +422,10 @@ KEventLoop& KCurrentLoop();
 // Installs a backend's desktop and loop (not owned; they must outlive their
 // use); two nullptrs take it away again.
 void KInstallDesktop(KDesktop* desktop, KEventLoop* loop);
+// Hands a diagnostic to the current desktop, wherever it arises: before a
+// desktop is installed, and after, the null desktop writes it to standard
+// error (and says nothing of its own about it).
+void KReportDiagnostic(KDiagnosticKind kind, std::string text);
 
 // Opens the desktop the executable was built with and installs it, handing it
 // the command line (a toolkit takes its own options from it before the

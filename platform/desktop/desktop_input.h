@@ -6,9 +6,10 @@
 
 #include "platform/desktop/desktop.h"
 
-// A mouse message (WM_RBUTTONUP...) on an icon of the notification area:
-// posted to the icon's window as its callback message.
-void KInputIconMouse(HWND hwnd, UINT id, UINT mouseMessage);
+// An action on an icon: the icon's window is posted its callback message
+// for each mouse message of the action (a press, then its release), each
+// an input of its own.
+void KInputIconAction(HWND hwnd, UINT id, KIconAction action);
 
 // The taskbar was re-created: the notification area is empty and every
 // top-level window is told with the registered "TaskbarCreated" message.

@@ -8,6 +8,8 @@
 #include "platform/winapi/internal/message_queue_state.h"
 #include "platform/winapi/user.h"
 
+#include <array>
+
 using namespace kqueue;
 
 namespace {
@@ -15,6 +17,23 @@ namespace {
 void QueueInput(KInputEvent event) {
     Queue().input.push_back(std::move(event));
     KCurrentLoop().Wake();
+}
+
+// The mouse messages of an action on an icon, in the order a native
+// notification area sends them: a menu opens on the release of the right
+// button, the icon's action on the double click.
+std::array<UINT, 2> IconMessages(KIconAction action) {
+    switch (action) {
+    case KIconAction::kContextMenu:
+        return {WM_RBUTTONDOWN, WM_RBUTTONUP};
+    case KIconAction::kClick:
+        return {WM_LBUTTONDOWN, WM_LBUTTONUP};
+    case KIconAction::kActivate:
+        return {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
+    case KIconAction::kSecondaryActivate:
+        return {WM_MBUTTONDOWN, WM_MBUTTONUP};
+    }
+    return {};
 }
 
 static_assert(KDialogInput::kEnter == VK_RETURN && KDialogInput::kEscape == VK_ESCAPE &&
@@ -104,15 +123,23 @@ void ApplyInput(const KInputEvent& e) {
     Post(HWND(), WM_NULL, 0, 0);
 }
 
-} // namespace kqueue
-
-void KInputIconMouse(HWND hwnd, UINT id, UINT mouseMessage) {
+void QueueIconMouse(HWND hwnd, UINT id, UINT mouseMessage) {
     KInputEvent e;
     e.kind = KInputEvent::Kind::kIconMouse;
     e.hwnd = hwnd;
     e.id = id;
     e.message = mouseMessage;
     QueueInput(std::move(e));
+}
+
+} // namespace kqueue
+
+void KInputIconAction(HWND hwnd, UINT id, KIconAction action) {
+    // One input for each message, as a native area sends them: the program
+    // has handled the press, and what it posted then, before the release.
+    for (const UINT message : IconMessages(action)) {
+        QueueIconMouse(hwnd, id, message);
+    }
 }
 
 void KInputTaskbarRecreated() {

@@ -146,21 +146,24 @@ void KHeadlessDesktop::Advance(KTime ms) {
     }
 }
 
+// Only an icon that is there can be clicked.
 void KHeadlessDesktop::RightClickIcon(HWND hwnd, UINT id) {
-    MouseOnIcon(hwnd, id, WM_RBUTTONDOWN);
-    MouseOnIcon(hwnd, id, WM_RBUTTONUP);
+    if (FindIcon(hwnd, id)) {
+        KInputIconAction(hwnd, id, KIconAction::kContextMenu);
+    }
 }
 
 void KHeadlessDesktop::DoubleClickIcon(HWND hwnd, UINT id) {
-    for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
-        MouseOnIcon(hwnd, id, m);
+    // As a docked icon tells it: the first click, then the double click.
+    if (FindIcon(hwnd, id)) {
+        KInputIconAction(hwnd, id, KIconAction::kClick);
+        KInputIconAction(hwnd, id, KIconAction::kActivate);
     }
 }
 
 void KHeadlessDesktop::MouseOnIcon(HWND hwnd, UINT id, UINT mouseMessage) {
-    // Only an icon that is there can be clicked.
     if (FindIcon(hwnd, id)) {
-        KInputIconMouse(hwnd, id, mouseMessage);
+        KHeadlessIconMouse(hwnd, id, mouseMessage);
     }
 }
 

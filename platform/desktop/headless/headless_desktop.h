@@ -139,7 +139,9 @@ public:
     void FileChanged(const std::string& path);
     void FileChanged(const std::string& path, LONG event);
 
-    // The notification area.
+    // The notification area. A right click and a double click come as a
+    // desktop reports them; MouseOnIcon sends any one mouse message (a move,
+    // a press alone), beyond what a desktop reports.
     void RightClickIcon(HWND hwnd, UINT id);
     void DoubleClickIcon(HWND hwnd, UINT id);
     void MouseOnIcon(HWND hwnd, UINT id, UINT mouseMessage);
@@ -180,6 +182,9 @@ public:
     HWND Focus() const { return m_focus; }
     // Menus alive in the platform right now, shown or not.
     std::size_t LiveMenuCount() const;
+    // Every diagnostic reported while this desktop was current, in order;
+    // none of them reaches standard error.
+    const std::vector<KDiagnostic>& Diagnostics() const { return m_diagnostics; }
 
     // Switches. The version and the timers belong to this desktop and hold
     // from Install() on; the store's switch is the platform's, which
@@ -228,6 +233,7 @@ public:
     void WindowVisibleChanged(HWND hwnd, bool visible) override;
     void FocusChanged(HWND focus) override;
     void WindowDestroyed(HWND hwnd) override;
+    void Diagnostic(const KDiagnostic& diagnostic) override { m_diagnostics.push_back(diagnostic); }
 
 private:
     struct ScriptedAnswer {
@@ -283,6 +289,7 @@ private:
     std::vector<KShownCommonDialog> m_commonDialogs;
     std::vector<KStartedProcess> m_started;
     std::vector<KOpenedDocument> m_opened;
+    std::vector<KDiagnostic> m_diagnostics;
     KStartOutcome m_startOutcome = KStartOutcome::kStarted;
     KOpenOutcome m_openOutcome = KOpenOutcome::kOpened;
     int m_lastProcessId = 0;

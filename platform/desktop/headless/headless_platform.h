@@ -23,6 +23,10 @@ KTime KHeadlessNextTimerDeadline();
 // Menus alive right now, shown or not.
 std::size_t KHeadlessLiveMenuCount();
 
+// One mouse message on an icon, queued as a person's input: any message,
+// beyond those the seam's actions on an icon make (a move, a press alone).
+void KHeadlessIconMouse(HWND hwnd, UINT id, UINT mouseMessage);
+
 // A script may give the print dialog's answer as the PD_ flags chosen (the
 // range, collation, printing to a file), as scripts always could: this takes
 // them into the answer's own fields, which the platform reads.

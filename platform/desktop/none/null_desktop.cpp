@@ -1,7 +1,5 @@
 #include "platform/desktop/none/null_desktop.h"
 
-#include <cstdio>
-
 KWaitResult KNullDesktop::Wait(KTime) {
     Warn();
     return KWaitResult::kNothingToCome;
@@ -15,7 +13,8 @@ bool KNullDesktop::IconAdded(const KIconView&) {
 void KNullDesktop::Warn() {
     if (!m_warned) {
         m_warned = true;
-        std::fputs("kestro: no desktop is installed: nothing can be shown\n", stderr);
+        Diagnostic(KDiagnostic{KDiagnosticKind::kWarning,
+                               "kestro: no desktop is installed: nothing can be shown"});
     }
 }
 

@@ -1,7 +1,7 @@
 // The popup as a menu that the host draws, on the bus at one object path
 // with the menu interface. The popup is the program's, built at the moment
 // the host wants it: the host's call becomes `wanted` (the item turns it into
-// the right-button release), the popup's snapshot comes back through Show,
+// a context request on its icon), the popup's snapshot comes back through Show,
 // and the host's calls that waited for it are answered then. No handler
 // waits: a call that needs the snapshot is answered later.
 //

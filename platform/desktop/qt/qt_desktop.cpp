@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -166,11 +165,12 @@ bool KQtDesktop::IconAdded(const KIconView& view) {
         icon = ShowDocked(view);
     }
     if (!icon) {
-        std::fputs("kestro: the desktop has no notification area to put the icon in\n", stderr);
+        KReportDiagnostic(KDiagnosticKind::kWarning,
+                          "kestro: the desktop has no notification area to put the icon in");
         if (KQtNotificationArea::OnWayland()) {
-            std::fputs("kestro: on Wayland only a panel with a StatusNotifierWatcher on the "
-                       "session bus shows it (docking over XEmbed needs X11)\n",
-                       stderr);
+            KReportDiagnostic(KDiagnosticKind::kWarning,
+                              "kestro: on Wayland only a panel with a StatusNotifierWatcher on the "
+                              "session bus shows it (docking over XEmbed needs X11)");
         }
         return false;
     }
@@ -214,26 +214,20 @@ std::unique_ptr<KQtDesktop::Icon> KQtDesktop::ShowDocked(const KIconView& view) 
 }
 
 void KQtDesktop::Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason reason) {
-    // The mouse messages a native notification area sends. Qt reports the
-    // right button on the press, when such programs open their menu: the
-    // press and the release come together. A double click comes after the
-    // first click's Trigger.
+    // Qt tells of a double click after the Trigger of its first click, as
+    // the seam has one: a click, then the activation.
     switch (reason) {
     case QSystemTrayIcon::Context:
-        KInputIconMouse(hwnd, id, WM_RBUTTONDOWN);
-        KInputIconMouse(hwnd, id, WM_RBUTTONUP);
+        KInputIconAction(hwnd, id, KIconAction::kContextMenu);
         break;
     case QSystemTrayIcon::DoubleClick:
-        KInputIconMouse(hwnd, id, WM_LBUTTONDBLCLK);
-        KInputIconMouse(hwnd, id, WM_LBUTTONUP);
+        KInputIconAction(hwnd, id, KIconAction::kActivate);
         break;
     case QSystemTrayIcon::Trigger:
-        KInputIconMouse(hwnd, id, WM_LBUTTONDOWN);
-        KInputIconMouse(hwnd, id, WM_LBUTTONUP);
+        KInputIconAction(hwnd, id, KIconAction::kClick);
         break;
     case QSystemTrayIcon::MiddleClick:
-        KInputIconMouse(hwnd, id, WM_MBUTTONDOWN);
-        KInputIconMouse(hwnd, id, WM_MBUTTONUP);
+        KInputIconAction(hwnd, id, KIconAction::kSecondaryActivate);
         break;
     case QSystemTrayIcon::Unknown:
         break;

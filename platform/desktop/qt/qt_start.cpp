@@ -17,7 +17,6 @@
 #include <QApplication>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -31,14 +30,14 @@ bool Named(const char* variable) {
 // Qt ends the process with a fatal message when the display it was told
 // about cannot be opened; the person hears why, in the program's words.
 void ReportFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    std::fprintf(stderr, "%s%s\n",
-                 type == QtFatalMsg
-                     ? "kestro: there is no desktop to show the notification-area icon on: "
-                     : "",
-                 message.toLocal8Bit().constData());
-    if (type == QtFatalMsg) {
-        std::_Exit(2);
+    const std::string text = message.toLocal8Bit().constData();
+    if (type != QtFatalMsg) {
+        KReportDiagnostic(KDiagnosticKind::kWarning, text);
+        return;
     }
+    KReportDiagnostic(KDiagnosticKind::kFatal,
+                      "kestro: there is no desktop to show the notification-area icon on: " + text);
+    std::_Exit(2);
 }
 
 // The application lives until the process ends and is never destroyed:
@@ -86,9 +85,9 @@ void WaitForNotificationArea(std::chrono::seconds limit) {
     if (area.HasWatcher() || KQtNotificationArea::HasTray()) {
         return;
     }
-    std::fputs("kestro: waiting for a notification area (a panel with a tray) to show the "
-               "icon in\n",
-               stderr);
+    KReportDiagnostic(KDiagnosticKind::kNotice,
+                      "kestro: waiting for a notification area (a panel with a tray) to show the "
+                      "icon in");
     area.WaitForOne(limit);
 }
 

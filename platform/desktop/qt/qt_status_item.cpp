@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -109,8 +109,8 @@ KQtStatusItem::KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display
     KQtRegisterDbusTypes();
     static int s_items = 0;
     m_service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(++s_items);
-    m_menu = std::make_unique<KQtDbusMenu>(m_bus, kMenuPath,
-                                           [this] { Mouse(WM_RBUTTONDOWN, WM_RBUTTONUP); });
+    m_menu =
+        std::make_unique<KQtDbusMenu>(m_bus, kMenuPath, [this] { Act(KIconAction::kContextMenu); });
 }
 
 KQtStatusItem::~KQtStatusItem() {
@@ -124,14 +124,15 @@ KQtStatusItem::~KQtStatusItem() {
 bool KQtStatusItem::Publish() {
     if (!m_bus.registerVirtualObject(kItemPath, this) ||
         !m_bus.registerVirtualObject(kMenuPath, m_menu.get())) {
-        std::fputs("kestro: the notification item cannot be put on the session bus\n", stderr);
+        KReportDiagnostic(KDiagnosticKind::kWarning,
+                          "kestro: the notification item cannot be put on the session bus");
         m_bus.unregisterObject(kItemPath);
         return false;
     }
     if (!m_bus.registerService(m_service)) {
-        std::fprintf(stderr, "kestro: the session bus refuses the name %s: %s\n",
-                     m_service.toUtf8().constData(),
-                     m_bus.lastError().message().toUtf8().constData());
+        KReportDiagnostic(KDiagnosticKind::kWarning, "kestro: the session bus refuses the name " +
+                                                         m_service.toStdString() + ": " +
+                                                         m_bus.lastError().message().toStdString());
         m_bus.unregisterObject(kItemPath);
         m_bus.unregisterObject(kMenuPath);
         return false;
@@ -144,16 +145,15 @@ bool KQtStatusItem::Publish() {
     // Not waited for: the watcher may be slow, and a refusal only costs the
     // icon, which a new watcher brings back.
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    QObject::connect(pending, &QDBusPendingCallWatcher::finished, this,
-                     [](QDBusPendingCallWatcher* done) {
-                         if (done->isError()) {
-                             std::fprintf(stderr,
-                                          "kestro: the notification area did not take the icon: "
-                                          "%s\n",
-                                          done->error().message().toUtf8().constData());
-                         }
-                         done->deleteLater();
-                     });
+    QObject::connect(
+        pending, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* done) {
+            if (done->isError()) {
+                KReportDiagnostic(KDiagnosticKind::kWarning,
+                                  "kestro: the notification area did not take the icon: " +
+                                      done->error().message().toStdString());
+            }
+            done->deleteLater();
+        });
     return true;
 }
 
@@ -229,8 +229,8 @@ void KQtStatusItem::SendNotification(const KBalloonView& balloon, bool bMarkup) 
 void KQtStatusItem::NotificationFailed(const QDBusError& error) {
     if (!m_notificationFailed) {
         m_notificationFailed = true;
-        std::fprintf(stderr, "kestro: no notification could be shown: %s\n",
-                     error.message().toUtf8().constData());
+        KReportDiagnostic(KDiagnosticKind::kWarning, "kestro: no notification could be shown: " +
+                                                         error.message().toStdString());
     }
 }
 
@@ -252,9 +252,8 @@ void KQtStatusItem::Forget(KDesktopToken token) {
     m_menu->Forget(token);
 }
 
-void KQtStatusItem::Mouse(UINT first, UINT second) const {
-    KInputIconMouse(m_hwnd, m_id, first);
-    KInputIconMouse(m_hwnd, m_id, second);
+void KQtStatusItem::Act(KIconAction action) const {
+    KInputIconAction(m_hwnd, m_id, action);
 }
 
 void KQtStatusItem::Emit(const char* signal) const {
@@ -272,7 +271,7 @@ void KQtStatusItem::Activate() {
     }
     // A click on the icon closes a menu the host still had open.
     m_menu->Dismiss();
-    Mouse(WM_LBUTTONDBLCLK, WM_LBUTTONUP);
+    Act(KIconAction::kActivate);
 }
 
 void KQtStatusItem::ContextMenu(const QDBusMessage& message) {
@@ -286,7 +285,7 @@ void KQtStatusItem::ContextMenu(const QDBusMessage& message) {
     m_bus.send(message.createReply());
     m_menu->Dismiss();
     m_ownPopupWanted = true;
-    Mouse(WM_RBUTTONDOWN, WM_RBUTTONUP);
+    Act(KIconAction::kContextMenu);
 }
 
 QVariant KQtStatusItem::Property(const QString& name) const {
@@ -368,7 +367,7 @@ bool KQtStatusItem::handleMessage(const QDBusMessage& message, const QDBusConnec
     }
     if (member == QLatin1String("SecondaryActivate")) {
         m_bus.send(message.createReply());
-        Mouse(WM_MBUTTONDOWN, WM_MBUTTONUP);
+        Act(KIconAction::kSecondaryActivate);
         return true;
     }
     if (member == QLatin1String("Scroll") || member == QLatin1String("ProvideXdgActivationToken")) {

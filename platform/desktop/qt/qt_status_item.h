@@ -1,9 +1,10 @@
 // One icon of the notification area as a StatusNotifierItem of our own on
 // the session bus, for hosts that take items rather than docked windows:
 // the icon at the sizes hosts draw, its tip, and a menu the host draws (a
-// KQtDbusMenu). What the host reports becomes the icon's mouse messages,
-// as a click on a docked icon would: its request to show the menu the right
-// button's release, Activate (its left click) the double click.
+// KQtDbusMenu). What the host reports becomes an action on the icon, as a
+// click on a docked icon would: its request to show the menu a context
+// request, Activate (its left click) the icon's activation, and
+// SecondaryActivate (its middle click) the secondary one.
 //
 // A host reports every click of a double click as one Activate; those that
 // come within the desktop's double-click interval of the one before count
@@ -43,8 +44,8 @@ public:
     KQtStatusItem& operator=(const KQtStatusItem&) = delete;
 
     // Takes a name of its own on the bus, puts the item and its menu there
-    // and registers with the watcher. False, saying why on standard error,
-    // when the bus refuses the name or the objects.
+    // and registers with the watcher. False, with a diagnostic that says
+    // why, when the bus refuses the name or the objects.
     bool Publish();
     const QString& Service() const { return m_service; }
 
@@ -53,7 +54,7 @@ public:
     // The balloon as a desktop notification (org.freedesktop.Notifications),
     // in place of the one this item showed last; an empty text closes that
     // one. Sent without waiting; a session with no notification daemon is
-    // said on standard error, once.
+    // told in a diagnostic, once.
     void Notify(const KBalloonView& balloon);
 
     // A popup the platform shows: true when the host draws it from the
@@ -69,7 +70,7 @@ private:
     QVariant Property(const QString& name) const;
     void Activate();
     void ContextMenu(const QDBusMessage& message);
-    void Mouse(UINT first, UINT second) const;
+    void Act(KIconAction action) const;
     void Emit(const char* signal) const;
     void SendNotification(const KBalloonView& balloon, bool bMarkup);
     void NotificationFailed(const QDBusError& error);

@@ -68,5 +68,9 @@ KTime ChangeDeadline();
 
 // Turns one input of a person into the messages it makes (desktop_input.cpp).
 void ApplyInput(const KInputEvent& e);
+// Queues one mouse message on an icon as input: what each of the seam's
+// actions on an icon is made of, and the road of a test bench that sends
+// any message (a move, one button alone).
+void QueueIconMouse(HWND hwnd, UINT id, UINT mouseMessage);
 
 } // namespace kqueue

@@ -2,6 +2,7 @@
 // testing hooks and the platform's own loop.
 #include "platform/desktop/headless/headless_platform.h"
 
+#include "platform/winapi/internal/message_queue_state.h"
 #include "platform/winapi/internal/print_flags.h"
 #include "platform/winapi/testing/testing_hooks.h"
 #include "platform/winapi/user.h"
@@ -29,6 +30,10 @@ KTime KHeadlessNextTimerDeadline() {
 
 std::size_t KHeadlessLiveMenuCount() {
     return KTestingLiveMenuCount();
+}
+
+void KHeadlessIconMouse(HWND hwnd, UINT id, UINT mouseMessage) {
+    kqueue::QueueIconMouse(hwnd, id, mouseMessage);
 }
 
 void KHeadlessSetVersion(DWORD version) {

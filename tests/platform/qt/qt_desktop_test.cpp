@@ -8,6 +8,7 @@
 #include "platform/desktop/qt/qt_long_popup.h"
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
+#include "platform/desktop/qt/qt_notification_area.h"
 #include "platform/desktop/qt/qt_status_item.h"
 
 #include <QAccessible>
@@ -928,6 +929,19 @@ TEST_F(QtDesktopTest, ABitmapMadeAfterADeletedOneShowsItsOwnPicture) {
         DeleteObject(bitmap);
         EXPECT_TRUE(KQtBitmapIcon(bitmap).isNull());
     }
+}
+
+// Offscreen there is no notification area: the icon is refused, and the
+// person who started the program hears why on standard error, in the words
+// the program has always used.
+TEST_F(QtDesktopTest, AnIconWithNoAreaToGoToIsRefusedAndSaysSo) {
+    if (KQtNotificationArea().HasWatcher()) {
+        GTEST_SKIP() << "a panel on this session bus takes the icon";
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(desktop.IconAdded(KIconView{owner, 1, HICON(), "Kestro"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kestro: the desktop has no notification area to put the icon in\n");
 }
 
 // Offscreen there is no notification area, so no icon to show a balloon

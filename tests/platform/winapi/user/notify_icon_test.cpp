@@ -2,10 +2,14 @@
 // mouse callbacks and the re-created taskbar.
 #include "user_fixture.h"
 
+#include "platform/desktop/desktop_input.h"
+
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -216,6 +220,58 @@ TEST_F(NotifyIconTest, MouseActionsArriveAsTheCallbackMessage) {
     }
     EXPECT_EQ(mouse, (std::vector<LPARAM>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_LBUTTONDOWN,
                                           WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}));
+}
+
+TEST_F(NotifyIconTest, EachActionOfADesktopArrivesAsItsMouseMessages) {
+    struct Case {
+        KIconAction action;
+        std::vector<LPARAM> mouse;
+    };
+    const Case cases[] = {
+        {KIconAction::kContextMenu, {WM_RBUTTONDOWN, WM_RBUTTONUP}},
+        {KIconAction::kClick, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {KIconAction::kActivate, {WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        {KIconAction::kSecondaryActivate, {WM_MBUTTONDOWN, WM_MBUTTONUP}},
+    };
+    HWND h = Make();
+    NOTIFYICONDATAA nid = Record(h, 130);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    for (const Case& c : cases) {
+        s_log.clear();
+        KInputIconAction(h, 130, c.action);
+        desk.PumpUntilIdle();
+        std::vector<LPARAM> mouse;
+        for (const KLogged& l : Logged(kCallback)) {
+            mouse.push_back(l.lParam);
+        }
+        EXPECT_EQ(mouse, c.mouse) << "action " << static_cast<int>(c.action);
+    }
+}
+
+// The press and the release are input of their own: what the program posted
+// when it heard of the press comes before the release, as it would from a
+// native notification area.
+TEST_F(NotifyIconTest, WhatThePressPostedComesBeforeTheRelease) {
+    constexpr UINT kPosted = WM_APP + 11;
+    HWND h = Make();
+    NOTIFYICONDATAA nid = Record(h, 130);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    s_answer = [](HWND hwnd, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == kCallback && lParam == WM_RBUTTONDOWN) {
+            PostMessageA(hwnd, kPosted, 0, 0);
+        }
+        return std::nullopt;
+    };
+    desk.RightClickIcon(h, 130);
+    desk.PumpUntilIdle();
+    std::vector<std::pair<UINT, LPARAM>> heard;
+    for (const KLogged& l : s_log) {
+        if (l.message == kCallback || l.message == kPosted) {
+            heard.emplace_back(l.message, l.message == kCallback ? l.lParam : 0);
+        }
+    }
+    EXPECT_EQ(heard, (std::vector<std::pair<UINT, LPARAM>>{
+                         {kCallback, WM_RBUTTONDOWN}, {kPosted, 0}, {kCallback, WM_RBUTTONUP}}));
 }
 
 TEST_F(NotifyIconTest, AReCreatedTaskbarIsEmptyAndEveryTopLevelWindowIsTold) {
