@@ -9,16 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -69,6 +72,10 @@ protected:
     };
     enum class Display { None, Virtual };
     enum class Runtime { Named, Unset };
+    // Whose copy it is: the case's own user's, or (for a case run as root)
+    // one that the files' modes bind, nobody.
+    enum class As { Me, Nobody };
+    static constexpr uid_t kNobody = 65534;
 
     void SetUp() override {
         m_root = testing::TempDir() + "kestro-process-XXXXXX";
@@ -131,9 +138,10 @@ protected:
     }
 
     // Starts the program with `args`, its output into files of the case's
-    // folder; the environment names only what the case says.
+    // folder, as the user `as` says; the environment names only what the
+    // case says, and the end signals come to it at their defaults.
     Copy Start(const std::vector<std::string>& args, Display display,
-               Runtime runtime = Runtime::Named) {
+               Runtime runtime = Runtime::Named, As as = As::Me) {
         Copy copy;
         const std::string stem = m_root + "/copy" + std::to_string(m_started++);
         copy.out = stem + ".out";
@@ -167,18 +175,33 @@ protected:
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, copy.out.c_str(),
-                                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, copy.err.c_str(),
-                                           O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int spawned =
-            ::posix_spawn(&copy.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        ::posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << KESTRO_EXE << ": " << std::strerror(spawned);
+        copy.pid = ::fork();
+        if (copy.pid == 0) {
+            // Between fork and exec: calls that allocate nothing.
+            const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            const int out =
+                ::open(copy.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int err =
+                ::open(copy.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (in < 0 || out < 0 || err < 0 || ::dup2(in, STDIN_FILENO) < 0 ||
+                ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+                ::_exit(127);
+            }
+            sigset_t none;
+            ::sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int signo : {SIGTERM, SIGINT, SIGHUP}) {
+                ::signal(signo, SIG_DFL);
+            }
+            if (as == As::Nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                                     ::setuid(kNobody) != 0)) {
+                ::_exit(126);
+            }
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (copy.pid < 0) {
+            ADD_FAILURE() << "cannot start " << KESTRO_EXE << ": " << std::strerror(errno);
             copy.pid = 0;
             return copy;
         }
@@ -226,6 +249,20 @@ protected:
         ::kill(copy.pid, SIGKILL);
         ::waitpid(copy.pid, nullptr, 0);
         Forget(copy);
+    }
+
+    // `folder`, made where missing, private to the user `as`; the folders
+    // above it are passed through by all.
+    void MakeFolderOf(As as, const std::string& folder) {
+        ASSERT_EQ(::chmod(m_root.c_str(), 0711), 0);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        if (as == As::Nobody) {
+            for (std::string part = folder; part.size() > m_root.size();
+                 part = std::filesystem::path(part).parent_path().string()) {
+                ASSERT_EQ(::chown(part.c_str(), kNobody, kNobody), 0) << part;
+            }
+        }
     }
 
     static std::string Named(const Copy& copy) {
@@ -412,6 +449,81 @@ TEST_F(ProcessTest, ACopyThatWasKilledStopsNoStart) {
     const auto status = WaitForEnd(third);
     ASSERT_TRUE(status);
     EXPECT_EQ(ReadText(third.err), "kestro: " + Named(next) + "\n");
+}
+
+// A lock file left by another user (root's, mode 0644), in the runtime
+// folder or in the settings folder, can be read but not written: it is
+// locked all the same. What it holds is no copy's process id, and is not
+// given out as one.
+TEST_F(ProcessTest, ALockFileOfAnotherUserStillLeavesOneCopy) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a copy a lock file of another user's";
+    }
+    if (const std::string why = StartVirtualDisplay(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const Runtime runtime : {Runtime::Named, Runtime::Unset}) {
+        SCOPED_TRACE(runtime == Runtime::Named ? "in XDG_RUNTIME_DIR" : "no XDG_RUNTIME_DIR");
+        const std::string folder = runtime == Runtime::Named ? m_runtime : m_config + "/kestro";
+        ASSERT_NO_FATAL_FAILURE(MakeFolderOf(As::Nobody, folder));
+        const std::string lock = folder + "/kestro.lock";
+        std::ofstream(lock) << "1\n";
+        ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+
+        const Copy first = Start({}, Display::Virtual, runtime, As::Nobody);
+        ASSERT_TRUE(WaitUntilWaiting(first)) << ReadText(first.err);
+        EXPECT_EQ(ReadText(first.err).find("cannot make sure"), std::string::npos)
+            << ReadText(first.err);
+
+        const Copy second = Start({}, Display::None, runtime, As::Nobody);
+        const auto status = WaitForEnd(second);
+        ASSERT_TRUE(status) << "the second copy did not end: " << ReadText(second.err);
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(ReadText(second.err), "kestro: " + std::string(kAlreadyRunning) + "\n");
+        EXPECT_EQ(ReadText(lock), "1\n");
+        EXPECT_FALSE(EndedNow(first)) << "the first copy ended";
+        Kill(first);
+    }
+}
+
+// Where the lock file should be stands something else: no lock is had, the
+// copy says so and runs, without following a link or waiting on a pipe
+// nobody writes to (one it may only read, as another user's would be).
+TEST_F(ProcessTest, ALockThatIsNoPlainFileIsRefusedAndSaidSo) {
+    if (const std::string why = StartVirtualDisplay(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const As as = ::geteuid() == 0 ? As::Nobody : As::Me;
+    ASSERT_NO_FATAL_FAILURE(MakeFolderOf(as, m_runtime));
+    const std::string lock = m_runtime + "/kestro.lock";
+    const std::string target = m_root + "/target";
+    struct Case {
+        const char* what;
+        std::function<int()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a link", [&] { return ::symlink(target.c_str(), lock.c_str()); }, "a symbolic link"},
+        {"a folder", [&] { return ::mkdir(lock.c_str(), 0700); }, "not a plain file"},
+        {"a pipe", [&] { return ::mkfifo(lock.c_str(), 0444); }, "not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(lock);
+        std::ofstream(target) << "1\n";
+        ASSERT_EQ(c.make(), 0) << std::strerror(errno);
+
+        const Copy copy = Start({}, Display::Virtual, Runtime::Named, as);
+        ASSERT_TRUE(WaitUntilWaiting(copy)) << ReadText(copy.err);
+        const std::string err = ReadText(copy.err);
+        EXPECT_NE(err.find("kestro: cannot make sure this is the only copy: " + lock),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+        EXPECT_EQ(ReadText(target), "1\n");
+        Kill(copy);
+    }
 }
 
 } // namespace

@@ -78,30 +78,71 @@ KInstanceLock::Result KInstanceLock::TakeAt(const std::string& path) {
     if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) {
         return Fail("cannot make the folder of " + path, errno);
     }
-    // Opened for reading and writing without truncating: the file may be
-    // another copy's, whose id must stay readable.
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) {
-        return Fail("cannot open " + path, errno);
+    if (!Open(path)) {
+        return Result::Unavailable;
     }
     while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
         if (errno == EWOULDBLOCK) {
-            m_otherId = ReadOtherId();
+            // The holder could not write such a file either: what it
+            // holds is no copy's id.
+            m_otherId = m_readOnly ? 0 : ReadOtherId();
             ::close(m_fd);
             m_fd = -1;
             return Result::Taken;
         }
         return Fail("cannot lock " + path, errno);
     }
-    WriteOwnId();
+    if (!m_readOnly) {
+        WriteOwnId();
+    }
     return Result::Held;
 }
 
+bool KInstanceLock::Open(const std::string& path) {
+    // Never waits on what stands there (a pipe with no writer) and follows
+    // no link; the file is not truncated, as it may be another copy's,
+    // whose id must stay readable.
+    constexpr int kHow = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | kHow, 0600);
+    if (m_fd < 0 && (errno == EACCES || errno == EROFS)) {
+        // A file that may only be read (another user's, or on a read-only
+        // mount) locks as well as any: flock asks for no write access.
+        const int refusal = errno;
+        m_fd = ::open(path.c_str(), O_RDONLY | kHow);
+        m_readOnly = m_fd >= 0;
+        errno = refusal;
+    }
+    if (m_fd < 0) {
+        if (errno == ELOOP) {
+            Fail(path + " is a symbolic link, which is not followed");
+        } else if (errno == EISDIR) {
+            Fail(path + " is not a plain file");
+        } else {
+            Fail("cannot open " + path, errno);
+        }
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0) {
+        Fail("cannot look at " + path, errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        Fail(path + " is not a plain file");
+        return false;
+    }
+    return true;
+}
+
 KInstanceLock::Result KInstanceLock::Fail(const std::string& what, int error) {
-    m_reason = what + ": " + std::strerror(error);
+    return Fail(what + ": " + std::strerror(error));
+}
+
+KInstanceLock::Result KInstanceLock::Fail(const std::string& reason) {
+    m_reason = reason;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -6,6 +6,12 @@
 // started at the same instant cannot both have it. The file is never opened
 // for a program the copy starts (close-on-exec), so such a program does not
 // keep the lock alive after the copy has gone.
+//
+// A lock file this user may read but not write (another user's, left by a
+// run as root; one on a read-only mount) is locked all the same: the copy's
+// id is then not written, and a second copy names none. Anything but a plain
+// file there (a link, which is not followed; a folder; a pipe, which is not
+// waited on) gives no lock.
 #pragma once
 
 #include <sys/types.h>
@@ -19,8 +25,9 @@ public:
         Held,
         // Another copy holds it; OtherId() names it where it could be read.
         Taken,
-        // No lock could be had (no folder for it, a file system without
-        // locks); Reason() says why. The copy runs unguarded.
+        // No lock could be had (no folder for it, a file that can be neither
+        // written nor read, anything but a plain file, a file system
+        // without locks); Reason() says why. The copy runs unguarded.
         Unavailable,
     };
 
@@ -46,11 +53,16 @@ public:
     static std::string PathForCurrentUser();
 
 private:
+    // False when no lock can be had at `path`; Reason() says why.
+    bool Open(const std::string& path);
     Result Fail(const std::string& what, int error);
+    Result Fail(const std::string& reason);
     pid_t ReadOtherId() const;
     void WriteOwnId() const;
 
     int m_fd = -1;
+    // Opened for reading only: nothing in the file is any copy's.
+    bool m_readOnly = false;
     std::string m_path;
     pid_t m_otherId = 0;
     std::string m_reason;
