@@ -101,3 +101,7 @@ bool KEndSignals::Take() {
         }
     }
 }
+
+bool KEndSignals::Came() {
+    return g_signalled != 0;
+}

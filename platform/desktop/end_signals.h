@@ -25,6 +25,10 @@ public:
     int Fd() const { return m_pipe[0]; }
     // True when a signal came since the last call; empties the pipe.
     bool Take();
+    // True once a signal came to the one that has them now, whether or not
+    // the pipe was emptied since: what waits before the loop's own news
+    // reach anyone (the wait for a notification area at start) ends on it.
+    static bool Came();
 
 private:
     static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};

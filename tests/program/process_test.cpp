@@ -451,6 +451,27 @@ TEST_F(ProcessTest, ACopyThatWasKilledStopsNoStart) {
     EXPECT_EQ(ReadText(third.err), "kestro: " + Named(next) + "\n");
 }
 
+// Asked to end while it waits for a notification area, a copy ends at once,
+// as it does later: status 0, and the program never started (no store made).
+TEST_F(ProcessTest, AnEndSignalWhileItWaitsForAPanelEndsItAtOnceWithZero) {
+    if (const std::string why = StartVirtualDisplay(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    for (const auto& [signo, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
+                                      std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const Copy copy = Start({"--panel-wait=600"}, Display::Virtual);
+        ASSERT_TRUE(WaitUntilWaiting(copy)) << ReadText(copy.err);
+
+        ASSERT_EQ(::kill(copy.pid, signo), 0);
+        const auto status = WaitForEnd(copy);
+        ASSERT_TRUE(status) << "kestro did not end";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0) << ReadText(copy.err);
+        EXPECT_FALSE(std::filesystem::exists(m_config + "/kestro/registry.txt"));
+    }
+}
+
 // A lock file left by another user (root's, mode 0644), in the runtime
 // folder or in the settings folder, can be read but not written: it is
 // locked all the same. What it holds is no copy's process id, and is not

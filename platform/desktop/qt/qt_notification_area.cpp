@@ -87,10 +87,14 @@ bool KQtNotificationArea::OnWayland() {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-bool KQtNotificationArea::WaitForOne(std::chrono::milliseconds limit) const {
+bool KQtNotificationArea::WaitForOne(std::chrono::milliseconds limit,
+                                     const std::function<bool()>& givenUp) const {
     QElapsedTimer waited;
     waited.start();
     for (;;) {
+        if (givenUp()) {
+            return false;
+        }
         if (HasWatcher() || HasTray()) {
             return true;
         }
@@ -101,7 +105,7 @@ bool KQtNotificationArea::WaitForOne(std::chrono::milliseconds limit) const {
         QTimer pause;
         pause.setSingleShot(true);
         pause.start(200);
-        while (pause.isActive()) {
+        while (pause.isActive() && !givenUp()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }

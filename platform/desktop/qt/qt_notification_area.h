@@ -44,8 +44,9 @@ public:
     static bool OnWayland();
 
     // Waits for a watcher or a tray, handling Qt's events, until `limit`
-    // passes: true as soon as one is there.
-    bool WaitForOne(std::chrono::milliseconds limit) const;
+    // passes or `givenUp` (asked after every event) says so: true as soon
+    // as one is there.
+    bool WaitForOne(std::chrono::milliseconds limit, const std::function<bool()>& givenUp) const;
     // Calls `came` each time a watcher takes its name on the bus (a panel
     // that started, or started again, with no items), and each time a host
     // registers with the watcher.

@@ -7,8 +7,10 @@
 // (two minutes unless the command line says otherwise), before the program
 // starts (so the settings store is not touched while it waits); it docks as
 // soon as one comes. With none by then the program starts anyway and finds
-// none, as before.
+// none, as before. Asked to end meanwhile (SIGTERM, SIGINT, SIGHUP), it ends
+// at once, with status 0, as the program does.
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/end_signals.h"
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
 #include "platform/desktop/qt/qt_notification_area.h"
@@ -88,7 +90,13 @@ void WaitForNotificationArea(std::chrono::seconds limit) {
     KReportDiagnostic(KDiagnosticKind::kNotice,
                       "kestro: waiting for a notification area (a panel with a tray) to show the "
                       "icon in");
-    area.WaitForOne(limit);
+    // The loop hears the end signals meanwhile, as it does once the program
+    // runs. With no program yet there is nothing to end but the process,
+    // and it ends as the program would: at once, with status 0.
+    if (!area.WaitForOne(limit, &KEndSignals::Came) && KEndSignals::Came()) {
+        KEndDesktop();
+        std::exit(0);
+    }
 }
 
 } // namespace
