@@ -18,9 +18,11 @@
 #include <string_view>
 #include <vector>
 
-// The report is the reader's listener: each line goes into the digest, and
-// every report, lines included, goes on to the checker it holds, so that the
-// file is read once for both.
+// The report is the reader's listener: it takes each line into the digest
+// and hands every other report on to the checker it holds, so that one
+// reading serves both. A line goes on only when it was cut or when the words
+// the digest took show what the checker words about a line's bytes: the
+// checker need not look at them again.
 class CReloadReport : public CMenuReadObserver {
 public:
     // Reads the file into menu, as the timer's reload does. False when the
