@@ -80,19 +80,19 @@ std::string MoreText(std::size_t nMore) {
 bool CReloadReport::Read(const char* pszPath, CDynamicMenu& menu) {
     const std::string_view path = pszPath ? pszPath : "";
     m_nDigest = Fold(FoldBytes(kOffsetBasis, path, [](std::uint64_t) {}), path.size());
-    return Check(pszPath, menu);
+    return m_checker.Finish(pszPath, menu.LoadFromFile(pszPath, this));
 }
 
 void CReloadReport::OnLine(int nLine, std::string_view line, bool bCut) {
     bool bFinding = false;
     const auto Look = [&bFinding](std::uint64_t nWord) {
-        bFinding = bFinding || WordHoldsLineFinding(nWord);
+        bFinding = bFinding || CMenuChecker::WordHoldsLineFinding(nWord);
     };
     m_nDigest = Fold(FoldBytes(m_nDigest, line, Look),
                      (static_cast<std::uint64_t>(line.size()) << 1) | (bCut ? 1 : 0));
     // What the checker's own OnLine would find, told by the words above.
     if (bCut || bFinding)
-        CheckLineBytes(nLine, line, bCut);
+        m_checker.CheckLineBytes(nLine, line, bCut);
 }
 
 std::string CReloadReport::BalloonTitle(std::string_view path) const {
@@ -104,7 +104,7 @@ std::string CReloadReport::BalloonText(std::size_t nMaxBytes) const {
     if (Findings().empty()) {
         return {};
     }
-    const Finding& first = Findings().front();
+    const CMenuChecker::Finding& first = Findings().front();
     std::string more = MoreText(FindingCount() - 1);
     if (!more.empty()) {
         more = "\n" + more;
@@ -125,7 +125,7 @@ std::string CReloadReport::ErrorLine(std::string_view path) const {
     if (Findings().empty()) {
         return {};
     }
-    const Finding& first = Findings().front();
+    const CMenuChecker::Finding& first = Findings().front();
     std::string line = std::string(path) + ":" + std::to_string(first.nLine) +
                        ": warning: " + first.strMessage + " [" + first.strKind + "]";
     const std::size_t nMore = FindingCount() - 1;

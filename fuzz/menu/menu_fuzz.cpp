@@ -9,9 +9,9 @@
 // both are an empty folder of the run's own, so that a look-up costs one stat
 // of a name that is not there (and an absolute path in the input, one stat of
 // that path, which opens nothing), at most MAX_PROGRAM_LOOKUPS a file.
+#include "menu/check/menu_checker.h"
+#include "menu/check/menu_dumper.h"
 #include "menu/dynamic_menu.h"
-#include "tools/menu_check/menu_checker.h"
-#include "tools/menu_dump/menu_dumper.h"
 
 #include <cstdint>
 #include <cstdio>

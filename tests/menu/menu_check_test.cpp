@@ -1,13 +1,13 @@
 // The checker: a table of small broken files and the findings each gives as
 // (line, kind), the files that give none, the tool's output and exit status,
 // and that the tree read while checking is the tree the tray menu reads.
+#include "menu/check/menu_checker.h"
+#include "menu/check/menu_dumper.h"
 #include "menu/dynamic_menu.h"
 #include "menu/menu_file_trust.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_file.h"
-#include "tools/menu_check/menu_checker.h"
-#include "tools/menu_dump/menu_dumper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The dump tool as a user runs it, and the escaping its output relies on.
+#include "menu/check/menu_dumper.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_file.h"
-#include "tools/menu_dump/menu_dumper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The definition-file reader: a table of input bytes and the tree they give,
 // printed by the dumper, then the limits and the inputs that are no menu file.
+#include "menu/check/menu_dumper.h"
 #include "menu/dynamic_menu.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/temp_file.h"
-#include "tools/menu_dump/menu_dumper.h"
 
 #include <gtest/gtest.h>
 

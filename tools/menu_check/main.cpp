@@ -2,8 +2,8 @@
 // does and prints, compiler fashion, where it means something else than it
 // seems to. Exit status 0 when no file has a finding, 1 when some have, 2 when
 // a file cannot be read.
+#include "menu/check/menu_checker.h"
 #include "menu/dynamic_menu.h"
-#include "tools/menu_check/menu_checker.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // kestro-menu-dump FILE: reads a menu definition file as the tray menu does
 // and prints the tree, to see what a file really declares.
+#include "menu/check/menu_dumper.h"
 #include "menu/dynamic_menu.h"
-#include "tools/menu_dump/menu_dumper.h"
 
 #include <cstdio>
 

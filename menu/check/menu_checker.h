@@ -3,7 +3,10 @@
 //   menu.dat:4: warning: this line is taken as ... [swallowed]
 // The checker reads nothing itself: the file is read by LoadFromFile, the
 // reader of the tray menu, and the checker only listens to its reports, so
-// the two can never disagree about what a file means.
+// the two can never disagree about what a file means. Whoever needs more of
+// the same reading (the main frame's reload takes a digest of the lines) is
+// the reader's listener itself and hands every report on to a checker it
+// holds.
 //
 // Items that start something (RUN, OPEN) are also checked against the
 // checker's own environment when it runs: a RUN item's program is looked up
@@ -23,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-class CMenuChecker : public CMenuReadObserver {
+class CMenuChecker final : public CMenuReadObserver {
 public:
     struct Finding {
         int nLine = 0;
@@ -42,6 +45,10 @@ public:
     // Reads the file into menu and gathers the findings. False when the file
     // cannot be read, or stopped being readable halfway; Error() says why.
     bool Check(const char* pszPath, CDynamicMenu& menu);
+    // The end of a reading that another listener drove, handing each of the
+    // reader's reports on to the checker: bOpened is what LoadFromFile
+    // returned. Gives what Check gives.
+    bool Finish(const char* pszPath, bool bOpened);
 
     // In the order of their lines.
     const std::vector<Finding>& Findings() const { return m_findings; }
@@ -52,6 +59,21 @@ public:
     // The lines kestro-menu-check prints for the file: one per finding, then
     // one that sums the file up or says why it cannot be read.
     std::string Report(std::string_view path) const;
+
+    // Whether any of the eight bytes of nWord is one that OnLine words a
+    // finding for (a CR or a NUL). A listener that looks at every word of a
+    // line anyway asks this rather than handing the line to OnLine, which
+    // would look again, and calls CheckLineBytes for a line that holds one or
+    // was cut.
+    static bool WordHoldsLineFinding(std::uint64_t nWord) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        const std::uint64_t nCrs = nWord ^ (kOnes * '\r');
+        return (((nWord - kOnes) & ~nWord) | ((nCrs - kOnes) & ~nCrs)) & kHighs;
+    }
+    // Words what OnLine finds in a line: a cut, a CR, a NUL. Out of line, so
+    // that the words of its findings cost a line that has none nothing.
+    [[gnu::noinline]] void CheckLineBytes(int nLine, std::string_view line, bool bCut);
 
     void OnLine(int nLine, std::string_view line, bool bCut) override;
     void OnElementLine(int nLine, std::string_view line, MenuElement element,
@@ -65,24 +87,8 @@ public:
     void OnOpenFailed(MenuOpenFailure failure, int nErrno) override;
     void OnReadFailed(int nLine, int nErrno) override;
 
-protected:
-    // Whether any of the eight bytes of nWord is one that OnLine words a
-    // finding for (a CR or a NUL). A class derived from the checker that
-    // looks at every word of a line anyway asks this rather than letting
-    // OnLine look again, and calls CheckLineBytes for a line that holds one
-    // or was cut.
-    static bool WordHoldsLineFinding(std::uint64_t nWord) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-        const std::uint64_t nCrs = nWord ^ (kOnes * '\r');
-        return (((nWord - kOnes) & ~nWord) | ((nCrs - kOnes) & ~nCrs)) & kHighs;
-    }
-    // Out of line, so that the words of its findings cost a line that has
-    // none nothing.
-    [[gnu::noinline]] void CheckLineBytes(int nLine, std::string_view line, bool bCut);
-
 private:
-    // The same, for a whole line.
+    // What WordHoldsLineFinding asks, for a whole line.
     static bool HoldsLineFinding(std::string_view line);
 
     struct OpenBranch {
@@ -105,7 +111,6 @@ private:
     std::string ProgramFinding(const std::string& word);
     void CheckOpenPath(const CMenuNode& item);
     void CheckFileTrust(const char* pszPath);
-    void Finish(const char* pszPath);
     std::string OpenBranchName() const;
 
     std::vector<Finding> m_findings;

@@ -1,11 +1,11 @@
-#include "tools/menu_check/menu_checker.h"
+#include "menu/check/menu_checker.h"
 
+#include "menu/check/menu_dumper.h"
+#include "menu/dynamic_index.h"
 #include "menu/line_search.h"
 #include "menu/menu_file_trust.h"
-#include "menu/popup/dynamic_ids.h"
 #include "platform/command_words.h"
 #include "platform/program_lookup.h"
-#include "tools/menu_dump/menu_dumper.h"
 
 #include <algorithm>
 #include <array>
@@ -261,10 +261,7 @@ std::string Plural(int n, std::string_view one, std::string_view many) {
 } // namespace
 
 bool CMenuChecker::Check(const char* pszPath, CDynamicMenu& menu) {
-    bool bOpened = menu.LoadFromFile(pszPath, this);
-    if (bOpened)
-        Finish(pszPath);
-    return m_strError.empty();
+    return Finish(pszPath, menu.LoadFromFile(pszPath, this));
 }
 
 std::string CMenuChecker::Report(std::string_view path) const {
@@ -775,7 +772,9 @@ void CMenuChecker::CheckFileTrust(const char* pszPath) {
             (trust.GetWriters() != 0 ? std::string(" (chmod go-w)") : std::string()));
 }
 
-void CMenuChecker::Finish(const char* pszPath) {
+bool CMenuChecker::Finish(const char* pszPath, bool bOpened) {
+    if (!bOpened)
+        return m_strError.empty();
     if (m_nFirstStartingLine != 0)
         CheckFileTrust(pszPath);
     if (m_nUnrouted > 0) {
@@ -791,4 +790,5 @@ void CMenuChecker::Finish(const char* pszPath) {
     }
     std::stable_sort(m_findings.begin(), m_findings.end(),
                      [](const Finding& a, const Finding& b) { return a.nLine < b.nLine; });
+    return m_strError.empty();
 }

@@ -1,4 +1,4 @@
-#include "tools/menu_dump/menu_dumper.h"
+#include "menu/check/menu_dumper.h"
 
 namespace {
 
