@@ -424,7 +424,9 @@ void KForgetChangeInstance() {
     if (s.fd >= 0) {
         ::close(s.fd);
     }
-    s = KChangeState();
+    // Ids go on from where they were: one a window still holds stays stale.
+    s.fd = -1;
+    s.tried = false;
 }
 
 int KFileChangeFd() {
