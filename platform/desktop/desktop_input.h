@@ -23,8 +23,10 @@ void KInputSessionEnd();
 
 // Changes in the file system that windows registered for
 // (SHChangeNotifyRegister). The descriptor is readable when the system has
-// seen one; it lives as long as the process, -1 where none could be made. A
-// desktop's loop watches it, or looks at each wait, and calls
+// seen one; once made it lives as long as the process. It is -1 while the
+// system has none to give: each registration tries again, so a loop that got
+// -1 asks once more at its waits (asking makes no new try). A desktop's loop
+// watches it, or looks at each wait, and calls
 // KInputFileChanges, which reads what is there without blocking (true when
 // there was something). KInputFileChanged tells of a change to `path` (an
 // SHCNE_ event) seen by other means. Either way a registration's window is

@@ -127,13 +127,18 @@ struct SHChangeNotifyEntry {
 
 // Posts `wMsg` to `hwnd` when one of `fEvents` happens to the item of the one
 // entry: to the item itself for a file, to what the folder holds for a folder
-// (its own items only, whatever fRecursive says); a symbolic link is watched
-// as a name in its folder and where it leads in the end. Changes that come
-// close together are told once, within a second of the first, with the last
-// event in lParam; wParam is 0, as no item lists are handed over, and
+// (its own items only, whatever fRecursive says). The path is followed as the
+// system follows it: each symbolic link on the way (in a folder of the path
+// as well as at its end, up to the 40 the system follows) is watched as a
+// name in its folder, and so is where it leads; a link pointed elsewhere, or
+// the path turned into a folder, a link or nothing, is told as a change to
+// the item, and from then on what the path leads to is watched. Changes that
+// come close together are told once, within a second of the first, with the
+// last event in lParam; wParam is 0, as no item lists are handed over, and
 // fSources is not looked at. Returns the registration's id, or 0 (with the
 // last error) when the item cannot be watched here: its folder is gone, or
-// the system's watch limit is reached. A registration ends with its window.
+// the system's limit of watches or of inotify instances is reached (each
+// call tries again). A registration ends with its window.
 ULONG SHChangeNotifyRegister(HWND hwnd, int fSources, LONG fEvents, UINT wMsg, int cEntries,
                              const SHChangeNotifyEntry* pshcne);
 BOOL SHChangeNotifyDeregister(ULONG ulID);

@@ -1,13 +1,15 @@
 // Change notification over inotify: one instance for the process, a watch on
-// each folder that holds a registered item (a rename or a new file shows only
-// to the folder), and a registration's changes coalesced before its window is
-// told. The desktop's loop watches the instance (desktop_input.h).
+// each folder where the system looks up a name on the way to a registered
+// item (a rename, a new file or a re-pointed link shows only to its folder),
+// and a registration's changes coalesced before its window is told. The
+// desktop's loop watches the instance (desktop_input.h).
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/desktop_input.h"
 #include "platform/no_destructor.h"
 #include "platform/winapi/error.h"
 #include "platform/winapi/internal/kuser.h"
 #include "platform/winapi/internal/message_queue_state.h"
+#include "platform/winapi/internal/path_walk.h"
 #include "platform/winapi/internal/platform_faults.h"
 #include "platform/winapi/shell.h"
 #include "platform/winapi/user.h"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/inotify.h>
@@ -36,11 +39,11 @@ constexpr uint32_t kFolderMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CRE
                                  IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                                  IN_ONLYDIR;
 
-// One folder looked at for a registration.
+// One look-up on the way to a registered item, and the watch on its folder.
 struct KWatch {
-    std::string folder; // absolute
-    std::string name;   // the item in it; empty: every item of the folder
-    int wd = -1;        // -1 once the folder went
+    std::string folder; // absolute, with no link in it
+    std::string name;   // the name looked up in it; empty: every item of the folder
+    int wd = -1;        // -1 while the folder cannot be watched
 };
 
 struct KRegistration {
@@ -48,8 +51,9 @@ struct KRegistration {
     HWND hwnd;
     UINT message = 0;
     LONG events = 0;
-    // The item where it is named, and, for a symbolic link, where the link
-    // leads: an edit of that file changes nothing in the link's folder.
+    std::string path; // absolute, as registered
+    // Every look-up the system makes to reach the item (KWalkPath), walked
+    // anew whenever one of them changes: each link of a chain, then the item.
     std::vector<KWatch> watches;
     bool pending = false;
     KTime first = 0;
@@ -69,14 +73,16 @@ KChangeState& State() {
     return *state;
 }
 
-// The instance lives as long as the process, so that a loop can watch one
-// descriptor from its start; made at the first need.
+// The instance is made at the first need and then lives as long as the
+// process. Where the system has none to give (its limit of instances, or of
+// open files, reached), each registration tries again; so does nothing else,
+// and a loop that found none looks again at its waits (desktop_input.h).
 int Instance() {
     KChangeState& s = State();
-    if (!s.tried) {
-        s.tried = true;
+    if (s.fd < 0) {
         s.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     }
+    s.tried = true;
     return s.fd;
 }
 
@@ -156,25 +162,88 @@ LONG EventOf(uint32_t mask) {
     return folder ? SHCNE_UPDATEDIR : SHCNE_UPDATEITEM;
 }
 
-// The folder itself went (deleted, moved away, unmounted): its watch is gone,
-// and with it every item that was registered in it.
-void FolderGone(int wd, KTime now) {
-    for (KRegistration& r : State().registrations) {
-        for (KWatch& w : r.watches) {
-            if (w.wd == wd) {
-                w.wd = -1;
-                Note(r, w.name.empty() ? SHCNE_RMDIR : SHCNE_DELETE, now);
+bool InUse(int wd, ULONG except) {
+    for (const KRegistration& r : State().registrations) {
+        for (const KWatch& w : r.watches) {
+            if (r.id != except && w.wd == wd) {
+                return true;
             }
         }
     }
+    return false;
+}
+
+// Watches that are let go of; a folder another registration still looks at
+// (inotify gives one watch per folder) stays watched.
+void Release(const std::vector<KWatch>& watches, ULONG except) {
+    for (const KWatch& w : watches) {
+        if (w.wd >= 0 && !InUse(w.wd, except)) {
+            ::inotify_rm_watch(State().fd, w.wd);
+        }
+    }
+}
+
+bool WantOfResources(int err) {
+    return err == ENOSPC || err == ENOMEM;
+}
+
+// A watch on the folder of each look-up on the way to `path`. `err` is the
+// first want of resources met, else the error of the first look-up's
+// folder, else 0: the folder of a later one that cannot be watched (not to
+// be looked into, gone meanwhile) is left out until the next walk.
+std::vector<KWatch> WatchWay(const std::string& path, int& err) {
+    err = 0;
+    std::vector<KWatch> out;
+    for (KPathStep& step : KWalkPath(path)) {
+        KWatch w;
+        w.folder = std::move(step.folder);
+        w.name = std::move(step.name);
+        w.wd = ::inotify_add_watch(State().fd, w.folder.c_str(), kFolderMask);
+        if (w.wd < 0 && (out.empty() || (WantOfResources(errno) && !WantOfResources(err)))) {
+            err = errno;
+        }
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+// Something on the way changed: what the path leads through is looked up
+// again, and what is no longer on the way is no longer watched.
+void Rewalk(KRegistration& r) {
+    int err = 0;
+    std::vector<KWatch> old = std::exchange(r.watches, WatchWay(r.path, err));
+    Release(old, 0);
+}
+
+// The folder itself went (deleted, moved away, unmounted): its watch is gone,
+// and every registration that looked up a name in it walks its way again.
+void FolderGone(int wd, KTime now) {
+    for (KRegistration& r : State().registrations) {
+        bool gone = false;
+        for (KWatch& w : r.watches) {
+            if (w.wd == wd) {
+                w.wd = -1;
+                gone = true;
+                Note(r, w.name.empty() ? SHCNE_RMDIR : SHCNE_DELETE, now);
+            }
+        }
+        if (gone) {
+            Rewalk(r);
+        }
+    }
+}
+
+bool EndsInFolder(const KRegistration& r) {
+    return r.watches.back().name.empty();
 }
 
 void Apply(const inotify_event& e, KTime now) {
     auto& regs = State().registrations;
     if (e.mask & IN_Q_OVERFLOW) {
-        // Changes were lost: each item may have changed.
+        // Changes were lost: each item may have changed, and so may its way.
         for (KRegistration& r : regs) {
-            Note(r, r.watches.front().name.empty() ? SHCNE_UPDATEDIR : SHCNE_UPDATEITEM, now);
+            Note(r, EndsInFolder(r) ? SHCNE_UPDATEDIR : SHCNE_UPDATEITEM, now);
+            Rewalk(r);
         }
         return;
     }
@@ -187,61 +256,26 @@ void Apply(const inotify_event& e, KTime now) {
         FolderGone(e.wd, now);
         return;
     }
+    // A name that comes or goes on the way may lead elsewhere now: a link
+    // re-pointed, a folder where a file was, a missing folder made.
+    const bool renamed = (e.mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO)) != 0;
     const char* name = e.len ? e.name : "";
     for (KRegistration& r : regs) {
+        bool told = false;
+        bool way = false;
         for (const KWatch& w : r.watches) {
             if (w.wd == e.wd && (w.name.empty() || w.name == name)) {
-                Note(r, EventOf(e.mask), now);
+                told = true;
+                way = way || (renamed && !w.name.empty());
             }
         }
-    }
-}
-
-bool InUse(int wd, ULONG except) {
-    for (const KRegistration& r : State().registrations) {
-        for (const KWatch& w : r.watches) {
-            if (r.id != except && w.wd == wd) {
-                return true;
-            }
+        if (told) {
+            Note(r, EventOf(e.mask), now);
+        }
+        if (way) {
+            Rewalk(r);
         }
     }
-    return false;
-}
-
-// The folders of a registration that goes; a folder another one still looks
-// at (inotify gives one watch per folder) stays watched.
-void Unwatch(const KRegistration& gone) {
-    for (const KWatch& w : gone.watches) {
-        if (w.wd >= 0 && !InUse(w.wd, gone.id)) {
-            ::inotify_rm_watch(State().fd, w.wd);
-        }
-    }
-}
-
-KWatch WatchFor(const std::string& path) {
-    KWatch w;
-    if (IsFolder(path)) {
-        w.folder = path;
-    } else {
-        Split(path, w.folder, w.name);
-    }
-    w.wd = ::inotify_add_watch(State().fd, w.folder.c_str(), kFolderMask);
-    return w;
-}
-
-// Where a symbolic link at `path` leads in the end; empty when it is none.
-std::string LinkTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-        return {};
-    }
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) {
-        return {}; // a dangling link: its folder tells when the file appears
-    }
-    std::string out = resolved;
-    std::free(resolved);
-    return out;
 }
 
 } // namespace
@@ -296,21 +330,25 @@ ULONG SHChangeNotifyRegister(HWND hwnd, int /*fSources*/, LONG fEvents, UINT wMs
     }
     const auto* id = reinterpret_cast<const char*>(pshcne->pidl->mkid.abID);
     const std::string path(id, strnlen(id, pshcne->pidl->mkid.cb - sizeof(USHORT)));
+    std::string folder, name;
+    Split(path, folder, name);
+    if (!IsFolder(path) && !IsFolder(folder)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
     KRegistration r;
     r.hwnd = hwnd;
     r.message = wMsg;
     r.events = fEvents;
-    r.watches.push_back(WatchFor(path));
-    if (r.watches.front().wd < 0) {
-        SetLastError(ErrorOf(errno));
+    r.path = path;
+    int err = 0;
+    r.watches = WatchWay(path, err);
+    if (err != 0) {
+        // Half a watch would leave changes unseen while the caller counts on
+        // it; without one it reads on its own timer and registers again.
+        Release(r.watches, 0);
+        SetLastError(ErrorOf(err));
         return 0;
-    }
-    // A link that is followed is watched where it leads, too, where that can be.
-    if (const std::string target = LinkTarget(path); !target.empty()) {
-        KWatch w = WatchFor(target);
-        if (w.wd >= 0) {
-            r.watches.push_back(std::move(w));
-        }
     }
     KChangeState& s = State();
     r.id = ++s.lastId;
@@ -329,7 +367,7 @@ BOOL SHChangeNotifyDeregister(ULONG ulID) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Unwatch(*at);
+    Release(at->watches, at->id);
     regs.erase(at);
     return TRUE;
 }
@@ -363,7 +401,7 @@ void KForgetWindowChanges(HWND hwnd) {
     auto& regs = State().registrations;
     for (auto it = regs.begin(); it != regs.end();) {
         if (it->hwnd == hwnd) {
-            Unwatch(*it);
+            Release(it->watches, it->id);
             it = regs.erase(it);
         } else {
             ++it;
@@ -380,8 +418,19 @@ void KResetChanges() {
     KInputFileChanges();
 }
 
+void KForgetChangeInstance() {
+    KResetChanges();
+    KChangeState& s = State();
+    if (s.fd >= 0) {
+        ::close(s.fd);
+    }
+    // Ids go on from where they were: one a window still holds stays stale.
+    s.fd = -1;
+    s.tried = false;
+}
+
 int KFileChangeFd() {
-    return Instance();
+    return State().tried ? State().fd : Instance();
 }
 
 bool KInputFileChanges() {
@@ -416,13 +465,14 @@ void KInputFileChanged(const std::string& path, LONG event) {
     Split(absolute, folder, name);
     const KTime now = KCurrentLoop().Now();
     for (KRegistration& r : State().registrations) {
+        bool told = r.path == absolute;
         for (const KWatch& w : r.watches) {
             const bool item = w.folder == folder && (w.name.empty() || w.name == name);
             const bool self = w.name.empty() && w.folder == absolute;
-            if (item || self) {
-                Note(r, event, now);
-                break;
-            }
+            told = told || item || self;
+        }
+        if (told) {
+            Note(r, event, now);
         }
     }
 }

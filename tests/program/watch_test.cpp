@@ -3,13 +3,17 @@
 // The changes are real ones on disk, seen by the system's watch; the period
 // is an hour, so that no tick falls into a case.
 #include "app/options_dlg.h"
+#include "platform/desktop/desktop_input.h"
+#include "platform/winapi/testing/testing_hooks.h"
 #include "tests/program/program_fixture.h"
+#include "tests/support/descriptor_shortage.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -24,6 +28,12 @@ void Write(const std::string& path, const std::string& text) {
 void SaveByRename(const std::string& path, const std::string& text) {
     Write(path + ".new", text);
     std::filesystem::rename(path + ".new", path);
+}
+
+// Points `link` at `target` in one step, as a dotfile manager does.
+void Repoint(const std::string& link, const std::string& target) {
+    std::filesystem::create_symlink(target, link + ".new");
+    std::filesystem::rename(link + ".new", link);
 }
 
 class WatchTest : public ProgramTest {
@@ -326,6 +336,138 @@ TEST_F(WatchTest, AFolderIsWatchedFromTheFirstTickThatFindsIt) {
             EXPECT_EQ(Popup(i), FixedEntries()) << "step " << i;
         }
     }
+}
+
+// Whatever the path goes through for a while, each state read by the
+// program (a second apart), the next file there is read within a second.
+struct PassCase {
+    const char* name;
+    std::vector<void (*)(const std::string& root, const std::string& path)> steps;
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchPassTest : public WatchTest, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(WatchPassTest, TheNextFileThereIsReadWithinASecond) {
+    const std::string path = MenuPath("menu.dat");
+    StoreSettings(60, WriteMenu("menu.dat", "ITEM Old\r\n\r\n"));
+    for (const auto& step : GetParam().steps) {
+        m_desktop.WhenIdle([this, step, path] { step(m_root, path); });
+        m_desktop.WhenIdle([this] { m_desktop.AdvanceClock(kSecond); });
+    }
+    m_desktop.WhenIdle([path] { Write(path, "ITEM New\r\n\r\n"); });
+    m_desktop.WhenIdle([this] { m_desktop.AdvanceClock(kSecond); });
+    LookAtPopupWhenIdle();
+    ExitWhenIdle();
+    EXPECT_EQ(Run(), 0);
+
+    ASSERT_EQ(m_desktop.Popups().size(), 2u);
+    EXPECT_EQ(Popup(0).at(0), "item 48000 New");
+    EXPECT_TRUE(m_desktop.MessageBoxes().empty());
+}
+
+namespace fs = std::filesystem;
+
+void FolderInItsPlace(const std::string&, const std::string& p) {
+    fs::remove(p);
+    fs::create_directory(p);
+}
+void LinkToAFolderInItsPlace(const std::string& root, const std::string& p) {
+    fs::remove(p);
+    fs::create_directory(root + "/elsewhere");
+    fs::create_symlink(root + "/elsewhere", p);
+}
+void FolderGoes(const std::string&, const std::string& p) {
+    fs::remove(p);
+}
+void LinkedFolderGoes(const std::string& root, const std::string&) {
+    fs::remove(root + "/elsewhere");
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, WatchPassTest,
+                         ::testing::Values(PassCase{"AFolder", {FolderInItsPlace, FolderGoes}},
+                                           // the file then comes where the link leads
+                                           PassCase{"ALinkToAFolderThatGoes",
+                                                    {LinkToAFolderInItsPlace, LinkedFolderGoes}},
+                                           PassCase{"AFolderALinkAndNothing",
+                                                    {FolderInItsPlace, LinkToAFolderInItsPlace,
+                                                     LinkedFolderGoes, FolderGoes}}),
+                         [](const ::testing::TestParamInfo<PassCase>& row) {
+                             return row.param.name;
+                         });
+
+// menu.dat -> links/mid -> dotfiles/one.dat, and mid pointed at two.dat: the
+// next popup has two.dat, and an edit of two.dat is read within a second.
+TEST_F(WatchTest, ALinkInTheMiddleOfAChainIsWatched) {
+    const std::string dotfiles = m_root + "/dotfiles";
+    const std::string links = m_root + "/links";
+    std::filesystem::create_directory(dotfiles);
+    std::filesystem::create_directory(links);
+    Write(dotfiles + "/one.dat", "ITEM One\r\n\r\n");
+    Write(dotfiles + "/two.dat", "ITEM Two\r\n\r\n");
+    std::filesystem::create_symlink("../dotfiles/one.dat", links + "/mid");
+    std::filesystem::create_symlink(links + "/mid", MenuPath("menu.dat"));
+    StoreSettings(60, MenuPath("menu.dat"));
+    const std::vector<std::function<void()>> changes = {
+        [&] { Repoint(links + "/mid", "../dotfiles/two.dat"); },
+        [&] { SaveByRename(dotfiles + "/two.dat", "ITEM Two edited\r\n\r\n"); },
+    };
+    for (const auto& change : changes) {
+        m_desktop.WhenIdle(change);
+        m_desktop.WhenIdle([this] { m_desktop.AdvanceClock(kSecond); });
+        LookAtPopupWhenIdle();
+    }
+    ExitWhenIdle();
+    EXPECT_EQ(Run(), 0);
+
+    ASSERT_EQ(m_desktop.Popups().size(), 3u);
+    EXPECT_EQ(Popup(0).at(0), "item 48000 Two");
+    EXPECT_EQ(Popup(1).at(0), "item 48000 Two edited");
+}
+
+// The system had no inotify instance to give when it was first asked; once
+// it has, the first registration makes one, and an edit is read within a
+// second again, without waiting for a tick.
+TEST_F(WatchTest, AnInstanceShortAtTheLoopsStartIsMadeAtTheFirstRegistration) {
+    StoreSettings(60, WriteMenu("menu.dat", "ITEM Old\r\n\r\n"));
+    KTestingForgetFileWatch();
+    {
+        KDescriptorShortage shortage;
+        ASSERT_TRUE(shortage.Holds());
+        EXPECT_LT(KFileChangeFd(), 0); // as the desktop's loop asks when it starts
+    }
+    ChangeAndLook([this] { WriteMenu("menu.dat", "ITEM New\r\n\r\n"); });
+    ExitWhenIdle();
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_EQ(ReadsOfChange(), 1);
+    EXPECT_EQ(Popup(0).at(0), "item 48000 New");
+}
+
+// Short at a tick, and back before the next: that tick watches the file
+// again, and from then on edits are read within a second.
+TEST_F(WatchTest, AnInstanceShortAtATickIsMadeAtTheNextTick) {
+    StoreSettings(60, WriteMenu("menu.dat", "ITEM Old\r\n\r\n"));
+    std::optional<KDescriptorShortage> shortage;
+    m_desktop.WhenIdle([&] {
+        KTestingForgetFileWatch();
+        shortage.emplace();
+        ASSERT_TRUE(shortage->Holds());
+        m_desktop.AdvanceClock(kHour);
+    });
+    m_desktop.WhenIdle([&] {
+        shortage.reset();
+        m_desktop.AdvanceClock(kHour);
+    });
+    ChangeAndLook([this] { WriteMenu("menu.dat", "ITEM New\r\n\r\n"); });
+    ExitWhenIdle();
+    EXPECT_EQ(Run(), 0);
+
+    EXPECT_EQ(ReadsOfChange(), 1);
+    EXPECT_EQ(Popup(0).at(0), "item 48000 New");
 }
 
 } // namespace

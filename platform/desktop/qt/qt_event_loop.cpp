@@ -33,7 +33,7 @@ void KQtEventLoop::ListenForEndSignals() {
 void KQtEventLoop::ListenForFileChanges() {
     const int fd = KFileChangeFd();
     if (fd < 0) {
-        return; // nothing can be watched: the program's timers alone bring changes
+        return; // none yet: the program's timers alone bring changes until a registration makes one
     }
     m_fileChange = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(m_fileChange.get(), &QSocketNotifier::activated, [] { KInputFileChanges(); });
@@ -47,6 +47,9 @@ KWaitResult KQtEventLoop::Wait(KTime until) {
     // Widgets let go of while answering (a closed menu or box) go now, at a
     // point where none of their own code is on the stack.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!m_fileChange) {
+        ListenForFileChanges();
+    }
 
     // The deadline is a timer of its own, so that the dispatcher's wait ends
     // when it comes even if nothing else happens.

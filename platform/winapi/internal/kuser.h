@@ -61,4 +61,6 @@ void KResetQueue();
 void KResetIcons();
 // Every change registration goes, and its watch with it.
 void KResetChanges();
+// ... and the inotify instance too, as before its first need.
+void KForgetChangeInstance();
 void KForgetWindowChanges(HWND hwnd);

@@ -30,6 +30,10 @@ void KTestingSetWatchesFail(bool fail) {
     KFaults().watchesFail = fail;
 }
 
+void KTestingForgetFileWatch() {
+    KForgetChangeInstance();
+}
+
 void KTestingSetStoreReadOnly(bool readOnly) {
     KRegistryDisk::SetReadOnlyFault(readOnly);
 }

@@ -23,5 +23,8 @@ void KTestingSetVersion(DWORD version);
 void KTestingSetTimersFail(bool fail);
 // SHChangeNotifyRegister fails, as where the system's watch limit is reached.
 void KTestingSetWatchesFail(bool fail);
+// The platform lets go of its file watch as it was before its first need,
+// so that a test can make the next need meet a real shortage of instances.
+void KTestingForgetFileWatch();
 // The settings store refuses every change, as a store on a read-only disk does.
 void KTestingSetStoreReadOnly(bool readOnly);

@@ -3,6 +3,10 @@
 // and how registrations end. The changes are real ones on disk.
 #include "user_fixture.h"
 
+#include "platform/desktop/desktop_input.h"
+#include "platform/winapi/testing/testing_hooks.h"
+#include "tests/support/descriptor_shortage.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -15,6 +19,12 @@ constexpr UINT kChanged = WM_APP + 11;
 
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Points `link` at `target` in one step, as a dotfile manager does.
+void Repoint(const std::string& link, const std::string& target) {
+    std::filesystem::create_symlink(target, link + ".new");
+    std::filesystem::rename(link + ".new", link);
 }
 
 class ChangeNotifyTest : public UserTest {
@@ -221,5 +231,176 @@ TEST_F(ChangeNotifyTest, ADesktopCanTellOfAChangeItSawItself) {
     desk.Advance(1);
     EXPECT_EQ(Told(), (std::vector<LPARAM>{SHCNE_RENAMEITEM}));
 }
+
+// Whatever the path is when it is registered, and whatever it goes through
+// after, the next file there is told, and so is its next edit.
+struct WayCase {
+    const char* name;
+    void (*atRegistration)(const std::string& dir, const std::string& file);
+    void (*after)(const std::string& dir, const std::string& file);
+};
+
+void PrintTo(const WayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangeWayTest : public ChangeNotifyTest, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(ChangeWayTest, TheNextFileThereIsTold) {
+    std::filesystem::remove(m_file);
+    GetParam().atRegistration(m_dir, m_file);
+    ASSERT_NE(Register(m_file), 0u);
+    GetParam().after(m_dir, m_file);
+    desk.Advance(1000);
+    const std::size_t before = Told().size();
+    Write(m_file, "ITEM New\r\n\r\n");
+    desk.Advance(1000);
+    EXPECT_EQ(Told().size(), before + 1);
+    Write(m_file, "ITEM Edited\r\n\r\n");
+    desk.Advance(1000);
+    EXPECT_EQ(Told().size(), before + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ChangeWayTest,
+    ::testing::Values(WayCase{"AFolderForAWhile",
+                              [](const std::string&, const std::string& f) {
+                                  std::filesystem::create_directory(f);
+                              },
+                              [](const std::string&, const std::string& f) {
+                                  std::filesystem::remove(f);
+                              }},
+                      // The file then comes where the link leads.
+                      WayCase{"ALinkToAFolderThatGoes",
+                              [](const std::string& d, const std::string& f) {
+                                  std::filesystem::create_directory(d + "/elsewhere");
+                                  std::filesystem::create_symlink(d + "/elsewhere", f);
+                              },
+                              [](const std::string& d, const std::string&) {
+                                  std::filesystem::remove(d + "/elsewhere");
+                              }},
+                      WayCase{"ALinkIntoAFolderNotThereYet",
+                              [](const std::string& d, const std::string& f) {
+                                  std::filesystem::create_symlink(d + "/later/menu.dat", f);
+                              },
+                              [](const std::string& d, const std::string&) {
+                                  std::filesystem::create_directory(d + "/later");
+                              }}),
+    [](const ::testing::TestParamInfo<WayCase>& row) { return row.param.name; });
+
+// Every link on the way is watched: pointed elsewhere, it is told, and from
+// then on the new file is watched and the old one no more.
+struct LinkCase {
+    const char* name;
+    // Makes the links and returns the one that is then re-pointed.
+    std::string (*link)(const std::string& dir, const std::string& file);
+    const char* repointedTo; // as the link says it
+    const char* oldEnd;      // where the path led before, under the test's folder
+    const char* newEnd;      // and after
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangeLinkTest : public ChangeNotifyTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ChangeLinkTest, ALinkPointedElsewhereIsToldAndTheNewFileWatched) {
+    const LinkCase& row = GetParam();
+    std::filesystem::remove(m_file);
+    for (const char* folder : {"/dots", "/dots2", "/links"}) {
+        std::filesystem::create_directory(m_dir + folder);
+    }
+    for (const char* name : {"/dots/t1", "/dots/t2", "/dots2/t1"}) {
+        Write(m_dir + name, "ITEM Target\r\n\r\n");
+    }
+    const std::string link = row.link(m_dir, m_file);
+    ASSERT_NE(Register(m_file), 0u);
+    Repoint(link, row.repointedTo);
+    desk.Advance(1000);
+    EXPECT_EQ(Told().size(), 1u);
+    Write(m_dir + "/" + row.oldEnd, "x");
+    desk.Advance(1000);
+    EXPECT_EQ(Told().size(), 1u);
+    Write(m_dir + "/" + row.newEnd, "x");
+    desk.Advance(1000);
+    EXPECT_EQ(Told().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ChangeLinkTest,
+    ::testing::Values(
+        // menu.dat -> links/mid -> dots/t1, relative as a dotfile manager makes them
+        LinkCase{"InTheMiddleOfAChain",
+                 [](const std::string& d, const std::string& f) {
+                     std::filesystem::create_symlink("../dots/t1", d + "/links/mid");
+                     std::filesystem::create_symlink("links/mid", f);
+                     return d + "/links/mid";
+                 },
+                 "../dots/t2", "dots/t1", "dots/t2"},
+        // menu.dat -> via/t1, via -> dots2: a folder on the way is the link
+        LinkCase{"AFolderOnTheWay",
+                 [](const std::string& d, const std::string& f) {
+                     std::filesystem::create_symlink(d + "/dots2", d + "/via");
+                     std::filesystem::create_symlink(d + "/via/t1", f);
+                     return d + "/via";
+                 },
+                 "dots", "dots2/t1", "dots/t1"}),
+    [](const ::testing::TestParamInfo<LinkCase>& row) { return row.param.name; });
+
+// The system follows 40 links for a path; so does the watch, and a loop of
+// links is walked no further than that.
+TEST_F(ChangeNotifyTest, AChainOfFortyLinksAndALoopAreWatched) {
+    std::filesystem::remove(m_file);
+    Write(m_dir + "/t1", "x");
+    Write(m_dir + "/t2", "x");
+    const auto name = [this](int i) { return i == 1 ? m_file : m_dir + "/l" + std::to_string(i); };
+    for (int i = 1; i < 40; ++i) {
+        std::filesystem::create_symlink(name(i + 1), name(i));
+    }
+    std::filesystem::create_symlink(m_dir + "/t1", name(40));
+    ASSERT_NE(Register(m_file), 0u);
+    Write(m_dir + "/t1", "ITEM One\r\n\r\n");
+    desk.Advance(1000);
+    EXPECT_EQ(Told().size(), 1u);
+
+    // l40 -> l39 -> l40 -> ...: the end of the chain turned into a loop
+    Repoint(name(40), name(39));
+    desk.Advance(1000);
+    EXPECT_EQ(Told().size(), 2u);
+    Repoint(name(40), m_dir + "/t2");
+    desk.Advance(1000);
+    Write(m_dir + "/t2", "ITEM Two\r\n\r\n");
+    desk.Advance(1000);
+    EXPECT_EQ(Told().size(), 4u);
+}
+
+// No inotify instance to be had, at the loop's start or at a registration:
+// the next registration once there is one again makes it, and is told.
+class ChangeShortageTest : public ChangeNotifyTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChangeShortageTest, TheInstanceIsMadeAtTheNextRegistration) {
+    KTestingForgetFileWatch();
+    {
+        KDescriptorShortage shortage;
+        ASSERT_TRUE(shortage.Holds());
+        if (GetParam()) {
+            EXPECT_EQ(Register(m_file), 0u);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_SYSTEM_RESOURCES));
+        } else {
+            EXPECT_LT(KFileChangeFd(), 0);
+        }
+    }
+    ASSERT_NE(Register(m_file), 0u);
+    EXPECT_GE(KFileChangeFd(), 0);
+    Write(m_file, "ITEM B\r\n\r\n");
+    desk.Advance(1000);
+    EXPECT_EQ(Told(), (std::vector<LPARAM>{SHCNE_UPDATEITEM}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortages, ChangeShortageTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "AtARegistration" : "AtTheLoopsStart";
+                         });
 
 } // namespace
