@@ -486,12 +486,14 @@ TEST_F(StatusItemTest, ExitEndsTheProgramAndTheItemLeavesTheBus) {
               "(false,)\n");
 }
 
-// A menu file of 200,000 items. A host asking for the whole menu (as hosts
-// and our own client do) would get a reply far over what the bus takes,
-// and the bus would drop the program's connection, its item with it.
+// A menu file of 200,000 items, then submenus nested 60 deep. A host asking
+// for the whole menu (as hosts and our own client do) would get a reply far
+// over what the bus takes, or nested deeper than it takes, and the bus would
+// drop the program's connection, its item with it.
 class HugeMenuTest : public StatusItemTest {
 protected:
     static constexpr int kItems = 200000;
+    static constexpr int kNested = 60;
 
     void SetUp() override {
         if (!StartSession()) {
@@ -505,6 +507,10 @@ protected:
         for (int i = 0; i < kItems; ++i) {
             definition += "ITEM Item " + std::to_string(i) + "\nFUNCTION NONE\n";
         }
+        for (int i = 0; i < kNested; ++i) {
+            definition += "BEGIN_BRANCH\nBRANCH_NAME Level " + std::to_string(i) + "\n";
+        }
+        definition += "ITEM Deep\nFUNCTION NONE\n";
         ASSERT_EQ(m_session.StartProgram(definition, 5), "");
         const auto item = m_session.WaitForItem();
         ASSERT_TRUE(item) << m_session.ProgramLog();
@@ -524,26 +530,43 @@ TEST_F(HugeMenuTest, AHostAskingForAllOfItGetsAMenuItCanShowWithinTheBusLimit) {
 
     // Its first items, one entry for the rest, its last items, then the
     // program's own entries: no more than a host can show.
-    ASSERT_GE(lines.size(), 7u) << m_session.ProgramLog();
-    EXPECT_LE(lines.size() - 1, 1000u);
-    EXPECT_EQ(lines[1], "Item 0 [icon 12x12]");
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
-              (std::vector<std::string>{"-", "_About...", "_Options...", "-", "_Exit"}));
+    std::vector<std::string> top;
+    std::vector<std::string> nested;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        (lines[i].starts_with(" ") ? nested : top).push_back(lines[i]);
+    }
+    ASSERT_GE(top.size(), 7u) << m_session.ProgramLog();
+    EXPECT_LE(top.size(), 1000u);
+    EXPECT_EQ(top[0], "Item 0 [icon 12x12]");
+    EXPECT_EQ(std::vector<std::string>(top.end() - 6, top.end()),
+              (std::vector<std::string>{"Level 0 [submenu]", "-", "_About...", "_Options...", "-",
+                                        "_Exit"}));
     int next = 0;
     long leftOut = -1;
-    for (std::size_t i = 1; i + 5 < lines.size(); ++i) {
-        if (lines[i].starts_with("\xE2\x80\xA6 and ")) {
-            EXPECT_EQ(leftOut, -1) << "twice: " << lines[i];
-            EXPECT_TRUE(lines[i].ends_with(" more [disabled]")) << lines[i];
-            leftOut = std::atol(lines[i].c_str() + 8);
+    for (std::size_t i = 0; i + 6 < top.size(); ++i) {
+        if (top[i].starts_with("\xE2\x80\xA6 and ")) {
+            EXPECT_EQ(leftOut, -1) << "twice: " << top[i];
+            EXPECT_TRUE(top[i].ends_with(" more [disabled]")) << top[i];
+            leftOut = std::atol(top[i].c_str() + 8);
             next += static_cast<int>(leftOut);
             continue;
         }
-        EXPECT_EQ(lines[i], "Item " + std::to_string(next) + " [icon 12x12]");
+        EXPECT_EQ(top[i], "Item " + std::to_string(next) + " [icon 12x12]");
         ++next;
     }
     EXPECT_GT(leftOut, 0);
     EXPECT_EQ(next, kItems) << "items missing, or counted wrong";
+
+    // The submenus, each in the one before, down to an entry for the rest,
+    // fewer than the 20 levels the bus takes.
+    ASSERT_FALSE(nested.empty());
+    for (std::size_t i = 0; i + 1 < nested.size(); ++i) {
+        EXPECT_EQ(nested[i],
+                  std::string(2 * (i + 1), ' ') + "Level " + std::to_string(i + 1) + " [submenu]");
+    }
+    EXPECT_EQ(nested.back(),
+              std::string(2 * nested.size(), ' ') + "\xE2\x80\xA6 and 1 more [disabled]");
+    EXPECT_LT(nested.size(), 19u);
 
     // The item is still on the bus, registered, and answers.
     const auto props = Host("props");

@@ -153,7 +153,7 @@ void KQtMenuLayout::Build(const std::vector<KMenuEntryView>& entries) {
     commands.swap(m_commands);
     KQtDbusMenuNode root;
     root.properties.insert(kChildrenDisplay, QStringLiteral("submenu"));
-    MakeLevel(root, entries, {&before, &commands}, making);
+    MakeLevel(root, entries, 1, {&before, &commands}, making);
     m_root = std::move(root);
     Fit(making);
     m_pictures = std::move(making.pictures); // only the pictures still shown are kept
@@ -164,15 +164,21 @@ void KQtMenuLayout::Build(const std::vector<KMenuEntryView>& entries) {
 }
 
 void KQtMenuLayout::MakeLevel(KQtDbusMenuNode& parent, const std::vector<KMenuEntryView>& entries,
-                              Before before, Making& making) {
+                              std::size_t level, Before before, Making& making) {
     making.levels[parent.id] = entries.size();
     const std::size_t count = entries.size();
+    auto place = [&](std::size_t at) { return Before{ChildAt(before.node, at), before.commands}; };
+    if (level > kDeepestLevel) {
+        if (count > 0) {
+            parent.children.push_back(LeftOut(count, place(0)));
+        }
+        return;
+    }
     const std::size_t head =
         count > kLevelEntries ? kLevelEntries - kTailEntries - 1 : count; // the rest: its tail
     parent.children.reserve(static_cast<qsizetype>(std::min(count, kLevelEntries)));
-    auto place = [&](std::size_t at) { return Before{ChildAt(before.node, at), before.commands}; };
     for (std::size_t i = 0; i < head; ++i) {
-        parent.children.push_back(Make(entries[i], place(i), making));
+        parent.children.push_back(Make(entries[i], level, place(i), making));
     }
     if (head == count) {
         return;
@@ -180,7 +186,7 @@ void KQtMenuLayout::MakeLevel(KQtDbusMenuNode& parent, const std::vector<KMenuEn
     parent.children.push_back(LeftOut(count - head - kTailEntries, place(head)));
     for (std::size_t i = 0; i < kTailEntries; ++i) {
         parent.children.push_back(
-            Make(entries[count - kTailEntries + i], place(head + 1 + i), making));
+            Make(entries[count - kTailEntries + i], level, place(head + 1 + i), making));
     }
 }
 
@@ -275,7 +281,8 @@ int KQtMenuLayout::IdFor(const KMenuEntryView& entry, const QString& label, Befo
     return m_lastId;
 }
 
-KQtDbusMenuNode KQtMenuLayout::Make(const KMenuEntryView& entry, Before before, Making& making) {
+KQtDbusMenuNode KQtMenuLayout::Make(const KMenuEntryView& entry, std::size_t level, Before before,
+                                    Making& making) {
     KQtDbusMenuNode node;
     QVariantMap& p = node.properties;
     if (entry.kind == KMenuEntryView::Kind::kSeparator) {
@@ -305,7 +312,7 @@ KQtDbusMenuNode KQtMenuLayout::Make(const KMenuEntryView& entry, Before before, 
         // Only a submenu that kept its id keeps the ids below it.
         const KQtDbusMenuNode* was =
             before.node && before.node->id == node.id ? before.node : nullptr;
-        MakeLevel(node, entry.children, {was, before.commands}, making);
+        MakeLevel(node, entry.children, level + 1, {was, before.commands}, making);
     } else if (entry.id != 0) {
         m_commands.emplace(node.id, entry.id);
     }

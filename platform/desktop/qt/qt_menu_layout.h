@@ -18,6 +18,8 @@
 //  - a level of more than kLevelEntries entries is its first ones, one
 //    disabled entry "… and N more" and its last kTailEntries (where a menu
 //    keeps what it always has: the program's About, Options and Exit);
+//  - a submenu more than kDeepestLevel levels below the root is the one
+//    entry "… and N more" (the bus takes no message nested much deeper);
 //  - a label is cut after kLabelBytes bytes of its text, a picture bigger
 //    than kPictureBytes as a PNG is left out;
 //  - should the whole still be too big (many long levels), the levels are
@@ -52,6 +54,7 @@ public:
     static constexpr std::size_t kMaxBytes = 8u << 20;
     static constexpr std::size_t kLevelEntries = 1000;
     static constexpr std::size_t kTailEntries = 8;
+    static constexpr std::size_t kDeepestLevel = 16; // the root's entries are level 1
     static constexpr std::size_t kLabelBytes = 1024;
     static constexpr qsizetype kPictureBytes = 64 << 10;
 
@@ -94,9 +97,11 @@ private:
         std::unordered_map<int, std::size_t> levels;
         std::unordered_set<int> checkedPictured; // shown checked by their picture alone
     };
-    KQtDbusMenuNode Make(const KMenuEntryView& entry, Before before, Making& making);
+    // `level`: how far below the root the entry, or the level, is.
+    KQtDbusMenuNode Make(const KMenuEntryView& entry, std::size_t level, Before before,
+                         Making& making);
     void MakeLevel(KQtDbusMenuNode& parent, const std::vector<KMenuEntryView>& entries,
-                   Before before, Making& making);
+                   std::size_t level, Before before, Making& making);
     KQtDbusMenuNode LeftOut(std::size_t count, Before before);
     int IdFor(const KMenuEntryView& entry, const QString& label, Before before);
     static const KQtDbusMenuNode* ChildAt(const KQtDbusMenuNode* node, std::size_t at);

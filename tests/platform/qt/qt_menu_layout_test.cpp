@@ -367,6 +367,33 @@ TEST_F(MenuLayoutTest, TheWholeStaysWithinTheBoundTheLevelsNearestTheRootFirst) 
     EXPECT_FALSE(layout.Holds(command - 1, QString::fromStdString(std::string(1000, 'x'))));
 }
 
+// The bus takes no message nested much more than twenty levels deep.
+TEST_F(MenuLayoutTest, ASubmenuTooDeepIsOneEntryForWhatItHolds) {
+    KMenuEntryView deep;
+    deep.kind = KMenuEntryView::Kind::kPopup;
+    deep.text = "Deepest";
+    deep.children = {String(1, "One"), String(2, "Two")};
+    for (int i = 0; i < 40; ++i) {
+        KMenuEntryView outer;
+        outer.kind = KMenuEntryView::Kind::kPopup;
+        outer.text = "Level";
+        outer.children = {deep};
+        deep = outer;
+    }
+    KQtMenuLayout layout;
+    layout.Build({deep});
+    std::optional<KQtDbusMenuNode> node = layout.Node(0, -1, {});
+    ASSERT_TRUE(node);
+    std::size_t level = 0;
+    for (; !node->children.isEmpty(); ++level) {
+        ASSERT_EQ(node->children.size(), 1);
+        node = node->children[0];
+    }
+    EXPECT_EQ(level, KQtMenuLayout::kDeepestLevel + 1);
+    EXPECT_EQ(node->properties.value(QStringLiteral("label")).toString(),
+              QString::fromUtf8("\xE2\x80\xA6 and 1 more"));
+}
+
 TEST_F(MenuLayoutTest, GroupPropertiesGiveEachEntryOnceInTheOrderAsked) {
     KQtMenuLayout layout;
     layout.Build({String(10, "One"), String(11, "Two")});
