@@ -76,11 +76,7 @@ void KQtDbusMenu::Want(Asker asker) {
         // The program's popup is open on the desktop, and the program makes
         // no other meanwhile: it is the popup every asker gets.
         if (asker == Asker::kClick) {
-            KModalAnswer answer;
-            answer.code = static_cast<int>(m_clickedCommand);
-            m_clickedCommand = 0;
-            m_clickedLabel.clear();
-            m_answerOwn(*m_own, answer);
+            ChooseInOwn();
         }
         return;
     }
@@ -170,6 +166,19 @@ void KQtDbusMenu::ChooseInFresh(KDesktopToken token) {
     m_clickedCommand = 0;
     m_clickedLabel.clear();
     KInputAnswer(token, answer);
+}
+
+void KQtDbusMenu::ChooseInOwn() {
+    const bool there = m_layout.Holds(m_clickedCommand, m_clickedLabel);
+    KModalAnswer answer;
+    answer.code = static_cast<int>(m_clickedCommand);
+    m_clickedCommand = 0;
+    m_clickedLabel.clear();
+    // A click on an entry that is no longer there chooses nothing, and the
+    // popup the person has before them stays.
+    if (there) {
+        m_answerOwn(*m_own, answer);
+    }
 }
 
 void KQtDbusMenu::Dismiss() {

@@ -74,6 +74,7 @@ private:
     void Want(Asker asker);
     void Choose(int id);
     void ChooseInFresh(KDesktopToken token);
+    void ChooseInOwn();
     void Built(const std::vector<KMenuEntryView>& entries);
     void SendLayoutUpdated();
     // Answers a call of a host that wants the popup: now from the layout,

@@ -156,7 +156,7 @@ void KQtMenuLayout::Build(const std::vector<KMenuEntryView>& entries) {
     MakeLevel(root, entries, 1, {&before, &commands}, making);
     m_root = std::move(root);
     Fit(making);
-    m_pictures = std::move(making.pictures); // only the pictures still shown are kept
+    m_pictures = std::move(making.pictures); // only the pictures of this popup are kept
     m_index.clear();
     Index(m_root);
     // Entries the fitting left out choose nothing.
