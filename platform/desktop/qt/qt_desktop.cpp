@@ -120,6 +120,7 @@ KQtDesktop::KQtDesktop() : m_opener(KQtOpener::RoadHere(), m_area.Bus(), &m_focu
             }
         });
     }
+    m_area.EndWithTheBus();
 }
 
 KQtDesktop::~KQtDesktop() {
@@ -191,7 +192,9 @@ std::unique_ptr<KQtDesktop::Icon> KQtDesktop::ShowAsItem(const KIconView& view) 
     const auto display = KQtNotificationArea::OnWayland() ? KQtStatusItem::Display::kWayland
                                                           : KQtStatusItem::Display::kX11;
     std::unique_ptr<Icon> icon = NewIcon(view);
-    icon->item = std::make_unique<KQtStatusItem>(m_area.Bus(), view, display);
+    icon->item = std::make_unique<KQtStatusItem>(
+        m_area.Bus(), view, display,
+        [this](KDesktopToken token, const KModalAnswer& answer) { Answer(token, answer); });
     if (!icon->item->Publish()) {
         return nullptr;
     }
@@ -293,6 +296,7 @@ void KQtDesktop::Open(KDesktopToken token, QWidget* widget) {
 }
 
 void KQtDesktop::Answer(KDesktopToken token, const KModalAnswer& answer) {
+    ForgetOnItems(token);
     auto at = m_modals.find(static_cast<std::uint32_t>(token));
     if (at == m_modals.end()) {
         return; // answered already, or taken away by CloseModal
@@ -400,13 +404,17 @@ void KQtDesktop::OpenDocument(KDesktopToken token, const KOpenRequest& request) 
     m_opener.Open(token, request);
 }
 
-void KQtDesktop::CloseModal(KDesktopToken token) {
-    m_opener.Forget(token);
+void KQtDesktop::ForgetOnItems(KDesktopToken token) {
     for (const auto& icon : m_icons) {
         if (icon->item) {
             icon->item->Forget(token);
         }
     }
+}
+
+void KQtDesktop::CloseModal(KDesktopToken token) {
+    m_opener.Forget(token);
+    ForgetOnItems(token);
     auto at = m_modals.find(static_cast<std::uint32_t>(token));
     if (at == m_modals.end()) {
         return;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -103,14 +104,15 @@ int KQtBalloonTimeout(const KBalloonView& balloon) {
     return static_cast<int>(std::clamp<UINT>(balloon.timeoutMs, 10000, 30000));
 }
 
-KQtStatusItem::KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display display)
+KQtStatusItem::KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display display,
+                             std::function<void(KDesktopToken, const KModalAnswer&)> answerOwn)
     : m_bus(std::move(bus)), m_hwnd(icon.hwnd), m_id(icon.id), m_display(display),
       m_pixmaps(PixmapsOf(icon.icon)), m_tip(QString::fromUtf8(icon.tip)) {
     KQtRegisterDbusTypes();
     static int s_items = 0;
     m_service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(++s_items);
-    m_menu =
-        std::make_unique<KQtDbusMenu>(m_bus, kMenuPath, [this] { Act(KIconAction::kContextMenu); });
+    m_menu = std::make_unique<KQtDbusMenu>(
+        m_bus, kMenuPath, [this] { Act(KIconAction::kContextMenu); }, std::move(answerOwn));
 }
 
 KQtStatusItem::~KQtStatusItem() {
@@ -235,13 +237,12 @@ void KQtStatusItem::NotificationFailed(const QDBusError& error) {
 }
 
 bool KQtStatusItem::Present(KDesktopToken token, const KPopupRequest& request) {
-    if (m_ownPopupWanted && m_display == Display::kX11) {
-        m_ownPopupWanted = false;
-        return false;
-    }
     // On Wayland every popup goes to the host, even one no host asked for:
     // shown by the program itself it would be a window of its own.
-    if (!m_menu->Wanted() && m_display == Display::kX11) {
+    const bool own =
+        m_display == Display::kX11 && (std::exchange(m_ownPopupWanted, false) || !m_menu->Wanted());
+    if (own) {
+        m_menu->ShownByDesktop(token, request.entries);
         return false;
     }
     m_menu->Show(token, request.entries);
