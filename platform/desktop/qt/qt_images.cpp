@@ -31,6 +31,21 @@ QStyle::StandardPixmap SystemIconPixmap(WORD id) {
     }
 }
 
+const char* SystemIconName(WORD id) {
+    switch (id) {
+    case 32513: // IDI_HAND
+        return "dialog-error";
+    case 32514: // IDI_QUESTION
+        return "dialog-question";
+    case 32515: // IDI_EXCLAMATION
+        return "dialog-warning";
+    case 32516: // IDI_ASTERISK, IDI_INFORMATION
+        return "dialog-information";
+    default: // IDI_APPLICATION, IDI_WINLOGO: no theme has the platform's own
+        return "";
+    }
+}
+
 QIcon MakeBitmapIcon(const KImage& image) {
     QImage pixels = KQtImage(image);
     if (pixels.isNull()) {
@@ -130,4 +145,12 @@ QIcon KQtIcon(HICON icon) {
     }
     const QImage pixels = KQtImage(info->image);
     return pixels.isNull() ? QIcon() : QIcon(QPixmap::fromImage(pixels));
+}
+
+QString KQtIconName(HICON icon) {
+    const KIconInfo* info = kgdi::IconInfo(icon);
+    if (!info || info->systemIcon == 0) {
+        return QString();
+    }
+    return QString::fromLatin1(SystemIconName(info->systemIcon));
 }
