@@ -74,6 +74,8 @@ TEST_P(HostTest, TheItemRegistersWithItsTitle) {
     EXPECT_NE(ItemProperty("Title").find("'Kestro'"), std::string::npos) << ItemProperty("Title");
     EXPECT_NE(ItemProperty("Menu").find("/MenuBar"), std::string::npos)
         << "no menu exported: " << ItemProperty("Menu");
+    // The host draws the theme's icon at its own size.
+    EXPECT_EQ(ItemProperty("IconName"), "(<'dialog-information'>,)\n");
 }
 
 TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoWindowOfKestros) {
