@@ -188,12 +188,10 @@ protected:
 // from the theme at their own size, and as pictures for hosts without it.
 TEST_F(StatusItemTest, TheItemNamesTheProgramAndItsMenuAndHasTheIconByNameAndAtTheHostsSizes) {
     const auto props = Host("props");
-    EXPECT_EQ(props,
-              (std::vector<std::string>{"Title=Kestro", "Id=kestro", "Category=ApplicationStatus",
-                                        "Status=Active", "ItemIsMenu=false", "Menu=/MenuBar",
-                                        "IconName=dialog-information",
-                                        "IconPixmap=16x16,22x22,24x24,32x32,48x48",
-                                        "ToolTip=Kestro"}));
+    EXPECT_EQ(props, (std::vector<std::string>{
+                         "Title=Kestro", "Id=kestro", "Category=ApplicationStatus", "Status=Active",
+                         "ItemIsMenu=false", "Menu=/MenuBar", "IconName=dialog-information",
+                         "IconPixmap=16x16,22x22,24x24,32x32,48x48", "ToolTip=Kestro"}));
 }
 
 TEST_F(StatusItemTest, AboutToShowBuildsThePopupAndItBecomesTheLayoutWithANewRevision) {
