@@ -91,9 +91,9 @@ public:
             nullptr);
         std::optional<std::string> value;
         if (reply && reply->type != XCB_ATOM_NONE && reply->format == format) {
+            // The length in bytes, whatever the format.
             value.emplace(static_cast<const char*>(xcb_get_property_value(reply)),
-                          static_cast<std::size_t>(xcb_get_property_value_length(reply)) *
-                              (format / 8));
+                          static_cast<std::size_t>(xcb_get_property_value_length(reply)));
         }
         std::free(reply);
         return value;
