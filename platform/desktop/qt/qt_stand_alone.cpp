@@ -6,9 +6,9 @@ void KQtStandAlone(QWidget& window) {
     if (window.parentWidget() || window.windowType() != Qt::Dialog) {
         return;
     }
-    // Qt makes that hint for a dialog's kind of window only: a plain window
-    // with the same buttons on its frame, told to the window manager as a
-    // dialog, is the same dialog without it.
+    // Qt names the leader for a dialog's kind of window only: a plain
+    // window with the same buttons on its frame, told to the window manager
+    // as a dialog, is the same dialog without it.
     window.setWindowFlags((window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window |
                           Qt::CustomizeWindowHint);
     // The window manager is told the kind on the native window, so it is

@@ -248,8 +248,8 @@ protected:
     static Hints Read(const QWidget& window) {
         const auto id = static_cast<xcb_window_t>(window.winId());
         Hints hints;
-        if (const auto owner = Reader().Items(id, "WM_TRANSIENT_FOR"); owner && !owner->empty()) {
-            hints.transientFor = owner->front();
+        if (const auto over = Reader().Items(id, "WM_TRANSIENT_FOR"); over && !over->empty()) {
+            hints.transientFor = over->front();
         }
         hints.kinds = Reader().AtomNames(id, "_NET_WM_WINDOW_TYPE");
         hints.states = Reader().AtomNames(id, "_NET_WM_STATE");
