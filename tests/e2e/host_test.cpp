@@ -6,6 +6,7 @@
 // it, through the accessibility bus.
 // Each case skips, saying why, where its host cannot be started.
 #include "host_menu.h"
+#include "window_hints.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,8 @@ TEST_P(HostTest, TheItemRegistersWithItsTitle) {
     EXPECT_NE(ItemProperty("Title").find("'Kestro'"), std::string::npos) << ItemProperty("Title");
     EXPECT_NE(ItemProperty("Menu").find("/MenuBar"), std::string::npos)
         << "no menu exported: " << ItemProperty("Menu");
+    // The host draws the theme's icon at its own size.
+    EXPECT_EQ(ItemProperty("IconName"), "(<'dialog-information'>,)\n");
 }
 
 TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoWindowOfKestros) {
@@ -100,6 +103,9 @@ TEST_P(HostTest, ChoosingAboutOpensTheAboutBox) {
     ASSERT_TRUE(ok) << Describe(*about);
     EXPECT_TRUE(ok->Has("is-default")) << Describe(*about);
     EXPECT_TRUE(WaitUntil([&] { return m_host->Toplevels().size() == 1; }));
+    if (!m_session.IsWayland() && m_host->Toplevels().size() == 1) {
+        EXPECT_EQ(NotAKestroDialog(m_session, m_host->Toplevels().front()), "");
+    }
     m_host->CloseBox();
 }
 

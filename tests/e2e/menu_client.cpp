@@ -5,7 +5,8 @@
 //   kestro-e2e-menu-client SERVICE STEP...
 //
 //   props           the item's properties: Title, Id, Category, Status,
-//                   ItemIsMenu, Menu, the sizes of IconPixmap, ToolTip's title
+//                   ItemIsMenu, Menu, IconName, the sizes of IconPixmap,
+//                   ToolTip's title
 //   show            AboutToShow on the root          -> "show true|false"
 //   layout          GetLayout of the whole menu      -> "revision N", then
 //                   one line an entry, indented two spaces a level: its
@@ -324,6 +325,7 @@ private:
             Out(QStringLiteral("ItemIsMenu=") +
                 (all.value(QStringLiteral("ItemIsMenu")).toBool() ? "true" : "false"));
             Out("Menu=" + qdbus_cast<QDBusObjectPath>(all.value(QStringLiteral("Menu"))).path());
+            Out("IconName=" + all.value(QStringLiteral("IconName")).toString());
             QStringList sizes;
             for (const Pixmap& pixmap :
                  qdbus_cast<QList<Pixmap>>(all.value(QStringLiteral("IconPixmap")))) {

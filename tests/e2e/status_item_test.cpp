@@ -241,11 +241,13 @@ protected:
     std::string m_skip;
 };
 
-TEST_F(StatusItemTest, TheItemNamesTheProgramAndItsMenuAndHasTheIconAtTheHostsSizes) {
+// The icon is the theme's information icon: named, for hosts that draw it
+// from the theme at their own size, and as pictures for hosts without it.
+TEST_F(StatusItemTest, TheItemNamesTheProgramAndItsMenuAndHasTheIconByNameAndAtTheHostsSizes) {
     const auto props = Host("props");
     EXPECT_EQ(props, (std::vector<std::string>{
                          "Title=Kestro", "Id=kestro", "Category=ApplicationStatus", "Status=Active",
-                         "ItemIsMenu=false", "Menu=/MenuBar",
+                         "ItemIsMenu=false", "Menu=/MenuBar", "IconName=dialog-information",
                          "IconPixmap=16x16,22x22,24x24,32x32,48x48", "ToolTip=Kestro"}));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/desktop/qt/qt_long_popup.h"
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
+#include "platform/desktop/qt/qt_stand_alone.h"
 #include "platform/desktop/qt/qt_status_item.h"
 
 #include <QAccessible>
@@ -365,6 +366,7 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
 
 void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) {
     QMessageBox* box = KQtMakeMessageBox(request, ParentFor(request.owner));
+    KQtStandAlone(*box);
     Open(token, box);
     connect(box, &QDialog::finished, this, [this, token, box](int) {
         KModalAnswer answer;
@@ -383,6 +385,7 @@ void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogReques
         KInputAnswer(token, cancel);
         return;
     }
+    KQtStandAlone(*dialog);
     Open(token, dialog);
     connect(dialog, &QDialog::finished, this, [this, token, dialog, request, dpi](int result) {
         Answer(token, KQtCommonDialogAnswer(request, *dialog, result, dpi));
@@ -432,6 +435,7 @@ void KQtDesktop::CloseModal(KDesktopToken token) {
 void KQtDesktop::DialogShown(const KDialogView& view) {
     DialogHidden(view.hwnd); // a dialog shown again is built from its new view
     auto dialog = std::make_unique<KQtDialog>(view, ParentFor(HWND()));
+    KQtStandAlone(*dialog->Window());
     dialog->Window()->show();
     dialog->Window()->raise();
     dialog->Window()->activateWindow();

@@ -86,6 +86,9 @@ private:
     Display m_display;
     QString m_service;
     KQtDbusPixmaps m_pixmaps;
+    // The theme's name for the icon, which hosts draw at their own size;
+    // the pixmaps are for hosts without that theme. Empty: pixmaps only.
+    QString m_iconName;
     QString m_tip;
     std::unique_ptr<KQtDbusMenu> m_menu;
     bool m_ownPopupWanted = false; // ContextMenu asked for the desktop's own popup
