@@ -102,7 +102,7 @@ protected:
         ASSERT_TRUE(service->registerService(QStringLiteral("org.freedesktop.Notifications")));
         item = std::make_unique<KQtStatusItem>(
             *client, KIconView{HWND(), 1, LoadIconA(nullptr, IDI_INFORMATION), "Kestro"},
-            KQtStatusItem::Display::kX11);
+            KQtStatusItem::Display::kX11, [](KDesktopToken, const KModalAnswer&) {});
     }
 
     void TearDown() override {
