@@ -39,7 +39,8 @@ public:
     static constexpr int MAX_LINE_LENGTH = static_cast<int>(CMenuLineReader::MAX_LINE_LENGTH);
     static constexpr int MAX_BRANCH_DEPTH = 64;
     // Far more than a person can look through, yet room for the largest
-    // menus the tray was tried with; submenus cost the most to show.
+    // menus the tray was tried with. A submenu costs the most to show: the
+    // popup and the menu bar's copy make a menu of their own for each.
     static constexpr int MAX_ENTRIES = 200000;
     static constexpr int MAX_BRANCHES = 10000;
 

@@ -621,7 +621,7 @@ void CMenuChecker::OnReadStopped(int nLine, MenuReadBound bound) {
         break;
     case MenuReadBound::Bytes:
         held = "the file is larger than " + std::to_string(CMenuLineReader::MAX_FILE_BYTES >> 20) +
-               " MiB, as much as is " + "read of a menu file";
+               " MiB, as much as is read of a menu file";
         instead = "keep the file smaller";
         break;
     }
