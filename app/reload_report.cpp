@@ -101,15 +101,16 @@ std::string CReloadReport::BalloonTitle(std::string_view path) const {
 }
 
 std::string CReloadReport::BalloonText(std::size_t nMaxBytes) const {
-    if (Findings().empty()) {
+    const CMenuChecker::Finding* pHeadline = m_checker.Headline();
+    if (!pHeadline) {
         return {};
     }
-    const CMenuChecker::Finding& first = Findings().front();
+    const CMenuChecker::Finding& headline = *pHeadline;
     std::string more = MoreText(FindingCount() - 1);
     if (!more.empty()) {
         more = "\n" + more;
     }
-    std::string text = "Line " + std::to_string(first.nLine) + ": " + first.strMessage;
+    std::string text = "Line " + std::to_string(headline.nLine) + ": " + headline.strMessage;
     // A long message gives way to the count, which always fits.
     if (text.size() + more.size() > nMaxBytes) {
         const std::string ellipsis = "...";
@@ -122,12 +123,13 @@ std::string CReloadReport::BalloonText(std::size_t nMaxBytes) const {
 }
 
 std::string CReloadReport::ErrorLine(std::string_view path) const {
-    if (Findings().empty()) {
+    const CMenuChecker::Finding* pHeadline = m_checker.Headline();
+    if (!pHeadline) {
         return {};
     }
-    const CMenuChecker::Finding& first = Findings().front();
-    std::string line = std::string(path) + ":" + std::to_string(first.nLine) +
-                       ": warning: " + first.strMessage + " [" + first.strKind + "]";
+    const CMenuChecker::Finding& headline = *pHeadline;
+    std::string line = std::string(path) + ":" + std::to_string(headline.nLine) +
+                       ": warning: " + headline.strMessage + " [" + headline.strKind + "]";
     const std::size_t nMore = FindingCount() - 1;
     if (nMore > 0) {
         line += " (" + MoreText(nMore) + "; kestro-menu-check " + std::string(path) +

@@ -31,18 +31,19 @@ public:
     bool Read(const char* pszPath, CDynamicMenu& menu);
 
     std::uint64_t Digest() const { return m_nDigest; }
-    // In the order of their lines; only the first is kept, the others are
-    // counted.
+    // In the order of their lines; only the first is kept, and where reading
+    // stopped at a bound, the others are counted.
     const std::vector<CMenuChecker::Finding>& Findings() const { return m_checker.Findings(); }
     std::size_t FindingCount() const { return m_checker.FindingCount(); }
 
     // The balloon's title: the file's name, without its folder.
     std::string BalloonTitle(std::string_view path) const;
-    // The first finding with its line, and how many more there are; at most
-    // nMaxBytes bytes of whole characters.
+    // The checker's headline finding (where reading stopped, else the first)
+    // with its line, and how many more there are; at most nMaxBytes bytes of
+    // whole characters.
     std::string BalloonText(std::size_t nMaxBytes) const;
-    // One line for standard error: the first finding as the checker words
-    // it, how many more there are, and how to see them all.
+    // One line for standard error: the same finding as the checker words it,
+    // how many more there are, and how to see them all.
     std::string ErrorLine(std::string_view path) const;
 
 private:
@@ -65,6 +66,9 @@ private:
         m_checker.OnOpenFailed(failure, nErrno);
     }
     void OnReadFailed(int nLine, int nErrno) override { m_checker.OnReadFailed(nLine, nErrno); }
+    void OnReadStopped(int nLine, MenuReadBound bound) override {
+        m_checker.OnReadStopped(nLine, bound);
+    }
 
     // Only the first finding is worded; the others are counted.
     CMenuChecker m_checker{1};

@@ -82,6 +82,9 @@ CDynamicMenu::~CDynamicMenu() {
 void CDynamicMenu::Clear() {
     m_Root.Clear();
     m_nNextIndex = -1;
+    m_nEntries = 0;
+    m_nBranches = 0;
+    m_bStopped = false;
 }
 
 CMenuNode* CDynamicMenu::FindByIndex(int nIndex) {
@@ -166,7 +169,7 @@ void CDynamicMenu::Load(CMenuLineReader& reader) {
     m_nFlattened = 0;
     // Whatever ParseElement returns, the loop goes on: a stray END_BRANCH at
     // the top is thereby passed over.
-    while (reader.More())
+    while (reader.More() && !m_bStopped)
         ParseElement(&m_Root, reader);
 }
 
@@ -262,15 +265,13 @@ int CDynamicMenu::ParseElement(CMenuBranch* pParent, std::istream& in) {
 int CDynamicMenu::ParseElement(CMenuBranch* pParent, CMenuLineReader& reader) {
     if (!pParent)
         return 0;
-    if (!ReadLine(reader)) {
-        CloseFlattenedAtEnd();
-        if (m_pObserver && m_nDepth > 0)
-            m_pObserver->OnBranchClosed(0);
-        return 0;
-    }
+    if (!ReadLine(reader))
+        return EndOfInput();
     std::string_view line = reader.Line();
     std::size_t nAt;
     MenuElement element = ElementOf(line, nAt);
+    if (StopsBeforeElement(element, reader.LineNumber()))
+        return EndOfInput();
     if (m_pObserver)
         m_pObserver->OnElementLine(reader.LineNumber(), line, element, nAt);
     switch (element) {
@@ -281,6 +282,7 @@ int CDynamicMenu::ParseElement(CMenuBranch* pParent, CMenuLineReader& reader) {
         auto pNode = NewNode();
         pNode->m_nKind = NODE_SEPARATOR;
         Append(pParent, std::move(pNode));
+        ++m_nEntries;
         return 1;
     }
     case MenuElement::BeginBranch:
@@ -303,6 +305,34 @@ int CDynamicMenu::ParseElement(CMenuBranch* pParent, CMenuLineReader& reader) {
         return ParseItem(pParent, reader);
     }
     return 1;
+}
+
+// Where no more lines come, at the end of the file or at a bound, the branch
+// being read ends.
+int CDynamicMenu::EndOfInput() {
+    CloseFlattenedAtEnd();
+    if (m_pObserver && m_nDepth > 0)
+        m_pObserver->OnBranchClosed(0);
+    return 0;
+}
+
+// Only what makes a node counts: comments, passed-over lines, END_BRANCH and
+// a branch too deep for one of its own make none.
+bool CDynamicMenu::StopsBeforeElement(MenuElement element, int nLine) {
+    const bool bBranch = element == MenuElement::BeginBranch && m_nDepth < MAX_BRANCH_DEPTH;
+    if (!bBranch && element != MenuElement::Item && element != MenuElement::Separator)
+        return false;
+    if (m_nEntries >= MAX_ENTRIES)
+        Stop(nLine, MenuReadBound::Entries);
+    else if (bBranch && m_nBranches >= MAX_BRANCHES)
+        Stop(nLine, MenuReadBound::Submenus);
+    return m_bStopped;
+}
+
+void CDynamicMenu::Stop(int nLine, MenuReadBound bound) {
+    m_bStopped = true;
+    if (m_pObserver)
+        m_pObserver->OnReadStopped(nLine, bound);
 }
 
 // At the end of the file every level flattened into the deepest branch ends;
@@ -335,6 +365,8 @@ int CDynamicMenu::ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader) {
         return 1;
     }
     auto pBranch = std::make_unique<CMenuBranch>();
+    ++m_nEntries;
+    ++m_nBranches;
     // The allocator's smallest piece holds three children as well as one, and
     // most submenus are small: the list then grows once instead of twice.
     pBranch->m_Children.reserve(3);
@@ -382,6 +414,7 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
                                     nAt);
 
     ++m_nNextIndex;
+    ++m_nEntries;
     pNode->m_nIndex = m_nNextIndex;
     if (m_pObserver)
         m_pObserver->OnItem(nItemLine, *pNode);
@@ -390,8 +423,13 @@ int CDynamicMenu::ParseItem(CMenuBranch* pParent, CMenuLineReader& reader) {
 }
 
 bool CDynamicMenu::ReadLine(CMenuLineReader& reader) {
-    if (!reader.ReadLine())
+    if (m_bStopped)
         return false;
+    if (!reader.ReadLine()) {
+        if (reader.Truncated())
+            Stop(reader.LineNumber() + 1, MenuReadBound::Bytes);
+        return false;
+    }
     if (m_pObserver)
         m_pObserver->OnLine(reader.LineNumber(), reader.Line(), reader.LineCut());
     return true;

@@ -9,7 +9,13 @@
 // than MAX_BRANCH_DEPTH are flattened into the deepest allowed branch, their
 // END_BRANCH lines still balancing. Items are numbered 0, 1, 2, ... in file
 // order across all branches. Only a regular file is read, and only as far as
-// the size it had when it was opened.
+// the size it had when it was opened, at most CMenuLineReader::MAX_FILE_BYTES.
+//
+// A menu holds at most MAX_ENTRIES entries (items, separators and submenus),
+// at most MAX_BRANCHES of them submenus: the reader stops at the first
+// element line past either bound, or at the line the byte bound cuts, and
+// reads nothing from there on; the submenus still open end there. So no file,
+// however large or fast it grows, costs more than a menu at the bounds.
 //
 // An observer handed to LoadFromFile is told what the reader does with every
 // line; it changes nothing of what is read.
@@ -32,13 +38,19 @@ class CDynamicMenu {
 public:
     static constexpr int MAX_LINE_LENGTH = static_cast<int>(CMenuLineReader::MAX_LINE_LENGTH);
     static constexpr int MAX_BRANCH_DEPTH = 64;
+    // Far more than a person can look through, yet room for the largest
+    // menus the tray was tried with. A submenu costs the most to show: the
+    // popup and the menu bar's copy make a menu of their own for each.
+    static constexpr int MAX_ENTRIES = 200000;
+    static constexpr int MAX_BRANCHES = 10000;
 
     CDynamicMenu() = default;
     virtual ~CDynamicMenu();
     CDynamicMenu(const CDynamicMenu&) = delete;
     CDynamicMenu& operator=(const CDynamicMenu&) = delete;
 
-    // Deletes every node; the next load numbers its items from 0 again.
+    // Deletes every node; the next load numbers its items from 0 again, and
+    // counts its entries afresh.
     void Clear();
 
     // Depth-first pre-order search of every node below the root (or below
@@ -100,7 +112,12 @@ private:
     int ParseElement(CMenuBranch* pParent, CMenuLineReader& reader);
     int ParseBranch(CMenuBranch* pParent, CMenuLineReader& reader);
     int ParseItem(CMenuBranch* pParent, CMenuLineReader& reader);
+    int EndOfInput();
     void CloseFlattenedAtEnd();
+    // Whether the element just read would make one entry too many; if so,
+    // reading stops on its line.
+    bool StopsBeforeElement(MenuElement element, int nLine);
+    void Stop(int nLine, MenuReadBound bound);
 
     // Told about every line during a load that was given one; null otherwise.
     CMenuReadObserver* m_pObserver = nullptr;
@@ -108,6 +125,11 @@ private:
     int m_nDepth = 0;
     // Branches opened beyond MAX_BRANCH_DEPTH whose END_BRANCH is still to come.
     int m_nFlattened = 0;
+    // Entries and submenus made since the last clear.
+    int m_nEntries = 0;
+    int m_nBranches = 0;
+    // A bound was met: no more lines are read.
+    bool m_bStopped = false;
     // The handle number of the copy AddToMainMenu last put into the menu bar;
     // 0 when there is none.
     std::uint32_t m_hMainMenuCopy = 0;

@@ -68,6 +68,8 @@ bool CMenuLineReader::Open(const char* pszPath) {
         fcntl(fd, F_SETFL, nFlags & ~O_NONBLOCK);
     m_fd = fd;
     m_nRemaining = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    m_bOverBound = m_nRemaining > MAX_FILE_BYTES;
+    m_nRemaining = std::min(m_nRemaining, MAX_FILE_BYTES);
     // A small file gets a buffer of its own size and is read in one go.
     if (m_nRemaining < m_nCapacity)
         m_nCapacity = std::max(static_cast<size_t>(m_nRemaining) + 1, MIN_BLOCK_SIZE);
@@ -104,9 +106,10 @@ bool CMenuLineReader::ReadLineSlowly() {
         if (nAvail > MAX_LINE_LENGTH)
             return TakeLong();
         if (m_bInputEnded) {
-            // A read that failed cut this line short; it is not used.
-            if (nAvail == 0 || m_bReadFailed) {
-                m_bExhausted = true;
+            // A read that failed, or the bound, cut this line short; it is
+            // not used.
+            if (nAvail == 0 || m_bReadFailed || m_bCutAtBound) {
+                Exhaust();
                 return false;
             }
             m_nBegin = m_nEnd;
@@ -139,8 +142,8 @@ bool CMenuLineReader::TakeLong() {
         nRest += nAvail;
         m_nBegin = m_nEnd;
         if (m_bInputEnded) {
-            if (m_bReadFailed) {
-                m_bExhausted = true;
+            if (m_bReadFailed || m_bCutAtBound) {
+                Exhaust();
                 return false;
             }
             break;
@@ -182,6 +185,13 @@ void CMenuLineReader::Refill() {
     // A file that shrank since it was opened ends where it ends now.
     if (nRead == 0 || m_nRemaining == 0)
         m_bInputEnded = true;
+    if (nRead != 0 && m_nRemaining == 0)
+        m_bCutAtBound = m_bOverBound;
+}
+
+void CMenuLineReader::Exhaust() {
+    m_bExhausted = true;
+    m_bTruncated = m_bCutAtBound;
 }
 
 // The stream is read up to each LF as the line is asked for and no further,

@@ -8,8 +8,9 @@
 // even without an LF.
 //
 // Only a regular file is read, and only as far as the size it had when it was
-// opened, so that neither a FIFO or a device nor a file that keeps growing can
-// hold the reader up. This is the one file of the menu tree that speaks to the
+// opened and at most MAX_FILE_BYTES of it, so that neither a FIFO or a device
+// nor a file that keeps growing or has no end can hold the reader up. The
+// line that bound cuts is not handed out. This is the one file of the menu tree that speaks to the
 // system directly: the standard library cannot open a file without blocking
 // nor tell a regular file from a FIFO once it is open.
 #pragma once
@@ -30,6 +31,9 @@ public:
     // Room for the longest kept line, a CR and one byte that tells an
     // over-long line apart.
     static constexpr size_t MIN_BLOCK_SIZE = MAX_LINE_LENGTH + 2;
+    // What is read of a file at most: room for CDynamicMenu::MAX_ENTRIES
+    // entries of 80 bytes of lines each, a name, a COMMENT and a FUNCTION.
+    static constexpr std::uint64_t MAX_FILE_BYTES = std::uint64_t{16} << 20;
 
     // For a file opened later with Open, read nBlockSize bytes at a time
     // (kept between MIN_BLOCK_SIZE and DEFAULT_BLOCK_SIZE).
@@ -71,6 +75,9 @@ public:
     bool More() const;
     // A read failed; the line it cut short was not handed out.
     bool ReadFailed() const { return m_bReadFailed; }
+    // The file was larger than MAX_FILE_BYTES and reading ended there: the
+    // lines from LineNumber() + 1 on were not handed out.
+    bool Truncated() const { return m_bTruncated; }
 
 private:
     bool ReadLineSlowly();
@@ -86,6 +93,8 @@ private:
     }
     bool TakeLong();
     void Refill();
+    // No more lines come.
+    void Exhaust();
 
     std::istream* m_pStream = nullptr;
     int m_fd = -1;
@@ -97,11 +106,18 @@ private:
     char* m_pBlock = m_szLine;
     size_t m_nBegin = 0; // unread bytes are [m_nBegin, m_nEnd)
     size_t m_nEnd = 0;
-    // Bytes still to read of the size the file had when it was opened.
+    // Bytes still to read of the size the file had when it was opened, up
+    // to MAX_FILE_BYTES.
     std::uint64_t m_nRemaining = 0;
+    // The file was larger than MAX_FILE_BYTES when it was opened.
+    bool m_bOverBound = false;
     bool m_bInputEnded = false;
+    // The input ended at MAX_FILE_BYTES, not at the file's end: what is left
+    // unread of the line being read is not handed out.
+    bool m_bCutAtBound = false;
     bool m_bExhausted = false;
     bool m_bReadFailed = false;
+    bool m_bTruncated = false;
     MenuOpenFailure m_failure = MenuOpenFailure::Other;
     int m_nErrno = 0;
 

@@ -45,6 +45,13 @@ enum class MenuOpenFailure {
     Other,
 };
 
+// Which bound of what a menu may hold made the reader stop.
+enum class MenuReadBound {
+    Entries,  // CDynamicMenu::MAX_ENTRIES items, separators and submenus
+    Submenus, // CDynamicMenu::MAX_BRANCHES submenus
+    Bytes,    // CMenuLineReader::MAX_FILE_BYTES of a file
+};
+
 class CMenuReadObserver {
 public:
     virtual ~CMenuReadObserver() = default;
@@ -76,4 +83,8 @@ public:
     virtual void OnOpenFailed(MenuOpenFailure /*failure*/, int /*nErrno*/) {}
     // Reading stopped early after nLine lines; the line it cut short is not used.
     virtual void OnReadFailed(int /*nLine*/, int /*nErrno*/) {}
+    // The file gives more than a menu may hold: reading stopped at nLine,
+    // which and every line after it are not read. Told once, before the
+    // submenus still open end there as at the end of the file.
+    virtual void OnReadStopped(int /*nLine*/, MenuReadBound /*bound*/) {}
 };

@@ -1,8 +1,10 @@
 // A reload of the main window's copy of the tray menu, as the program's
 // timer does it (read the file, put a filled copy into the menu bar in place
 // of the last one), with and without the report of its findings, against
-// reading the same file at all, on the headless desktop. And filling the tray popup from trees of
-// 10 to 100,000 items: its cost per item must not grow with the number of items before it.
+// reading the same file at all, on the headless desktop: a file of a menu at
+// the bound of entries, and one ten times over it, which must cost no more.
+// And filling the tray popup from trees of 10 to 100,000 items: its cost per
+// item must not grow with the number of items before it.
 #include "app/reload_report.h"
 #include "bench/menu/read_lines_baseline.h"
 #include "menu/dynamic_menu.h"
@@ -61,11 +63,16 @@ ShortLinesFile& Lines(benchmark::State& state) {
     return file;
 }
 
-// The file a case's second argument names: 0 the one above, 1 a clean one.
+// The file a case's second argument names: 0 the one above, 1 a clean one,
+// 2 one of ten times as many lines, of which the reader reads as many.
 ShortLinesFile& LinesOrClean(benchmark::State& state) {
     static ShortLinesFile clean(static_cast<int>(state.range(0)), true);
-    return state.range(1) == 1 ? clean : Lines(state);
+    static ShortLinesFile over(static_cast<int>(state.range(0)) * 10);
+    return state.range(1) == 1 ? clean : state.range(1) == 2 ? over : Lines(state);
 }
+
+// A file of this many lines holds a menu at the bound: every item takes two.
+constexpr int64_t kLinesAtTheBound = 2 * int64_t{CDynamicMenu::MAX_ENTRIES};
 
 // The hidden frame with the tray menu as its bar, as the program has it.
 class Program {
@@ -130,7 +137,10 @@ void BM_ReloadWithReport(benchmark::State& state) {
         benchmark::DoNotOptimize(menu.AddToMainMenu(0));
     }
     state.counters["findings"] = static_cast<double>(nFindings);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.Bytes()));
+    state.counters["items"] = menu.m_nNextIndex + 1;
+    // Of the file over the bound, as much is read as of the one at it.
+    const size_t nRead = state.range(1) == 2 ? Lines(state).Bytes() : file.Bytes();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * nRead));
 }
 
 // A right click's share of the platform: the tray menu loaded, the tree put
@@ -157,11 +167,15 @@ void BM_FillPopup(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadShortLinesBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reload)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadShortLinesBaseline)->Arg(kLinesAtTheBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reload)
+    ->Args({kLinesAtTheBound, 0})
+    ->Args({kLinesAtTheBound, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReloadWithReport)
-    ->Args({1000000, 0})
-    ->Args({1000000, 1})
+    ->Args({kLinesAtTheBound, 0})
+    ->Args({kLinesAtTheBound, 1})
+    ->Args({kLinesAtTheBound, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillPopup)
     ->Arg(10)

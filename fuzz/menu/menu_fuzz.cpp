@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the definition-file reader and checks that the tree
 // it leaves is whole: items numbered 0..n-1 in pre-order, every other node -1,
-// kinds valid, branches no deeper than the bound, the next index n-1, and the
+// kinds valid, branches no deeper than the bound, no more entries and
+// submenus than a menu may hold, the next index n-1, and the
 // same bytes read again give the same tree. The bytes are also written to a
 // file: LoadFromFile, which reads in blocks, and the checker, which reads
 // through LoadFromFile with its observer, must build that same tree.
@@ -37,6 +38,8 @@ void CheckTree(const CDynamicMenu& menu) {
     };
     std::vector<Open> open{{&menu.m_Root, 0}};
     int32_t nItems = 0;
+    int nEntries = 0;
+    int nBranches = 0;
     while (!open.empty()) {
         Open& top = open.back();
         if (top.nNext == top.pBranch->m_Children.size()) {
@@ -45,6 +48,7 @@ void CheckTree(const CDynamicMenu& menu) {
         }
         const CMenuNode* pNode = top.pBranch->m_Children[top.nNext++];
         Check(pNode != nullptr);
+        Check(++nEntries <= CDynamicMenu::MAX_ENTRIES);
         for (const std::string& text : {pNode->GetName(), pNode->GetData(), pNode->GetFunction()}) {
             Check(text.size() <= CDynamicMenu::MAX_LINE_LENGTH);
             Check(text.find('\n') == std::string::npos);
@@ -64,6 +68,7 @@ void CheckTree(const CDynamicMenu& menu) {
             auto* pBranch = dynamic_cast<const CMenuBranch*>(pNode);
             Check(pBranch != nullptr);
             Check(open.size() < CDynamicMenu::MAX_BRANCH_DEPTH + 1);
+            Check(++nBranches <= CDynamicMenu::MAX_BRANCHES);
             open.push_back({pBranch, 0});
             break;
         }

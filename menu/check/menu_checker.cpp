@@ -499,7 +499,8 @@ void CMenuChecker::OnBranchClosed(int nLine) {
         return;
     OpenBranch branch = std::move(m_open.back());
     m_open.pop_back();
-    if (nLine == 0)
+    // Where reading stopped, what would have closed the submenu is unread.
+    if (nLine == 0 && m_nStopLine == 0)
         Add(branch.nLine, "unclosed",
             std::string("the submenu ") + (branch.bFlattened ? "" : Quoted(branch.strName) + " ") +
                 "opened here is still open at the end of the file, so it holds everything "
@@ -602,6 +603,39 @@ void CMenuChecker::OnOpenFailed(MenuOpenFailure failure, int nErrno) {
 void CMenuChecker::OnReadFailed(int nLine, int nErrno) {
     m_strError = "reading stopped after line " + std::to_string(nLine) + ": " +
                  std::string(std::strerror(nErrno));
+}
+
+void CMenuChecker::OnReadStopped(int nLine, MenuReadBound bound) {
+    std::string held;
+    std::string instead;
+    switch (bound) {
+    case MenuReadBound::Entries:
+        held = "the menu already holds " + std::to_string(CDynamicMenu::MAX_ENTRIES) +
+               " entries (items, separators and submenus), as many as a menu may hold";
+        instead = "keep the file to " + std::to_string(CDynamicMenu::MAX_ENTRIES) + " entries";
+        break;
+    case MenuReadBound::Submenus:
+        held = "the menu already holds " + std::to_string(CDynamicMenu::MAX_BRANCHES) +
+               " submenus, as many as a menu may hold";
+        instead = "keep the file to " + std::to_string(CDynamicMenu::MAX_BRANCHES) + " submenus";
+        break;
+    case MenuReadBound::Bytes:
+        held = "the file is larger than " + std::to_string(CMenuLineReader::MAX_FILE_BYTES >> 20) +
+               " MiB, as much as is read of a menu file";
+        instead = "keep the file smaller";
+        break;
+    }
+    ++m_nFindings;
+    m_nStopLine = nLine;
+    m_stop = {nLine, "too-large",
+              "reading stopped here: " + held +
+                  ", so this line and everything after it are left out of the menu; " + instead};
+}
+
+const CMenuChecker::Finding* CMenuChecker::Headline() const {
+    if (m_findings.empty())
+        return nullptr;
+    return m_nStopLine != 0 ? &m_findings.back() : &m_findings.front();
 }
 
 void CMenuChecker::CheckStartingItem(int nLine, const CMenuNode& item, Starter starter) {
@@ -790,5 +824,8 @@ bool CMenuChecker::Finish(const char* pszPath, bool bOpened) {
     }
     std::stable_sort(m_findings.begin(), m_findings.end(),
                      [](const Finding& a, const Finding& b) { return a.nLine < b.nLine; });
+    // No finding is on a later line: reading ended there.
+    if (m_nStopLine != 0)
+        m_findings.push_back(std::move(m_stop));
     return m_strError.empty();
 }

@@ -39,7 +39,7 @@ public:
     CMenuChecker() = default;
     // Keeps only the first nKeep findings by line, counting the others: a
     // reader that needs no more keeps a file of many findings from costing
-    // memory in proportion.
+    // memory in proportion. Where reading stopped at a bound is kept besides.
     explicit CMenuChecker(std::size_t nKeep) : m_nKeep(nKeep) {}
 
     // Reads the file into menu and gathers the findings. False when the file
@@ -50,8 +50,12 @@ public:
     // returned. Gives what Check gives.
     bool Finish(const char* pszPath, bool bOpened);
 
-    // In the order of their lines.
+    // In the order of their lines; where reading stopped at a bound comes
+    // last.
     const std::vector<Finding>& Findings() const { return m_findings; }
+    // The finding a report of one finding names: where reading stopped, as
+    // the menu then lacks all that follows, else the first; null for none.
+    const Finding* Headline() const;
     // All of them, those not kept included.
     std::size_t FindingCount() const { return m_nFindings; }
     const std::string& Error() const { return m_strError; }
@@ -86,6 +90,7 @@ public:
     void OnItem(int nLine, const CMenuNode& item) override;
     void OnOpenFailed(MenuOpenFailure failure, int nErrno) override;
     void OnReadFailed(int nLine, int nErrno) override;
+    void OnReadStopped(int nLine, MenuReadBound bound) override;
 
 private:
     // What WordHoldsLineFinding asks, for a whole line.
@@ -117,6 +122,10 @@ private:
     std::size_t m_nKeep = SIZE_MAX;
     std::size_t m_nFindings = 0;
     std::string m_strError;
+    // Where reading stopped at a bound, 0 when it did not; its finding joins
+    // the others once the file is read.
+    int m_nStopLine = 0;
+    Finding m_stop;
 
     std::vector<OpenBranch> m_open;
     int m_nBeginLine = 0;         // the BEGIN_BRANCH whose name line comes next

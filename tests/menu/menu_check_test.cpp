@@ -229,6 +229,59 @@ TEST(MenuChecker, LimitsOfNumberingAndNesting) {
               (Found{{129, "too-deep"}, {131, "too-deep"}}));
 }
 
+// Past a bound the reader stops, and where is the last finding, kept even by
+// a checker that keeps few and named before the first: what follows is
+// missing from the menu. A submenu still open there is no finding, as what
+// would close it is not read.
+TEST(MenuChecker, WhereReadingStoppedAtABoundIsTheLastFindingAndTheHeadline) {
+    const int nEntries = CDynamicMenu::MAX_ENTRIES;
+    const int nBranches = CDynamicMenu::MAX_BRANCHES;
+    std::string separators;
+    for (int i = 0; i < nEntries; ++i)
+        separators += "SEPARATOR\n";
+    std::string submenus;
+    for (int i = 0; i <= nBranches; ++i)
+        submenus += "BEGIN_BRANCH\nBRANCH_NAME s\nEND_BRANCH\n";
+    const struct {
+        const char* name;
+        std::string input;
+        Found found;
+        std::string message;
+    } cases[] = {
+        {"entries",
+         "BEGIN_BRANCH\r\nBRANCH_NAME Open\r\nHello\r\n" + separators,
+         {{3, "no-keyword"}, {nEntries + 3, "too-large"}},
+         "reading stopped here: the menu already holds 200000 entries (items, separators and "
+         "submenus), as many as a menu may hold, so this line and everything after it are left "
+         "out of the menu; keep the file to 200000 entries"},
+        {"submenus",
+         submenus,
+         {{3 * nBranches + 1, "too-large"}},
+         "reading stopped here: the menu already holds 10000 submenus, as many as a menu may "
+         "hold, so this line and everything after it are left out of the menu; keep the file to "
+         "10000 submenus"},
+        {"bytes",
+         "ITEM a\nHello\n" + std::string(CMenuLineReader::MAX_FILE_BYTES, '#'),
+         {{2, "dropped"}, {3, "too-large"}},
+         "reading stopped here: the file is larger than 16 MiB, as much as is read of a menu "
+         "file, so this line and everything after it are left out of the menu; keep the file "
+         "smaller"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Check(c.input), c.found);
+        TempFile file(c.input);
+        CMenuChecker checker(1);
+        CDynamicMenu menu;
+        ASSERT_TRUE(checker.Check(file.Path(), menu));
+        EXPECT_EQ(checker.Findings().size(), std::min<std::size_t>(c.found.size(), 2));
+        EXPECT_EQ(checker.FindingCount(), c.found.size());
+        ASSERT_NE(checker.Headline(), nullptr);
+        EXPECT_EQ(checker.Headline()->nLine, c.found.back().first);
+        EXPECT_EQ(checker.Headline()->strMessage, c.message);
+    }
+}
+
 TEST(MenuChecker, WellWrittenFilesGiveNoFinding) {
     std::string example = ReadAll(SourcePath("examples/menu.dat"));
     ASSERT_FALSE(example.empty());
@@ -279,6 +332,20 @@ TEST(MenuCheckTool, PrintsFindingsAndASummary) {
                          ":2: warning: this line is taken as the attribute line of the item on "
                          "line 1: this ITEM is lost; give that item a FUNCTION line first "
                          "(FUNCTION NONE for none) [swallowed]\n" +
+                         path + ": 1 warning; 1 item, 0 submenus\n");
+}
+
+// A file of 2 GiB, nearly all a hole: one line of NUL bytes without end.
+TEST(MenuCheckTool, PrintsWhereReadingStoppedInAFileFarOverTheBound) {
+    TempFile file("ITEM a\r\nFUNCTION NONE\r\n");
+    ASSERT_EQ(truncate(file.Path(), off_t{2} << 30), 0);
+    RunResult r = RunCheck(Quote(file.Path()));
+    std::string path = file.Path();
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_EQ(r.out, path +
+                         ":3: warning: reading stopped here: the file is larger than 16 MiB, as "
+                         "much as is read of a menu file, so this line and everything after it "
+                         "are left out of the menu; keep the file smaller [too-large]\n" +
                          path + ": 1 warning; 1 item, 0 submenus\n");
 }
 

@@ -5,6 +5,7 @@
 #include "tests/program/program_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,45 @@ TEST_F(BrokenFileTest, FindingsOfItemsThatStartSomethingAreToldAsTheOthersAre) {
     EXPECT_NE(errors.find("kestro: " + path + ":3: warning: " + unsafe), std::string::npos)
         << errors;
     EXPECT_NE(errors.find("[unsafe-file]\n"), std::string::npos) << errors;
+}
+
+// A file without end: the menu holds what is read up to the bound, and the
+// balloon and standard error say where reading stopped. The file is 2 GiB,
+// nearly all a hole, and grows on to 3 GiB: what is read of it stays the
+// same, and is not told again.
+TEST_F(BrokenFileTest, AFileFarOverTheBoundSaysWhereReadingStopped) {
+    const std::string path = WriteMenu("menu.dat", "ITEM Apple\r\nFUNCTION NONE\r\nHello\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), off_t{2} << 30), 0);
+    StoreSettings(1, path);
+    m_desktop.WhenIdle([this, path] {
+        ASSERT_EQ(::truncate(path.c_str(), off_t{3} << 30), 0);
+        m_desktop.AdvanceClock(kMinute);
+    });
+    LookAtPopupWhenIdle();
+    ExitWhenIdle();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 0);
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_GE(Reloads("menu.dat"), 2);
+    const std::string stopped =
+        "reading stopped here: the file is larger than 16 MiB, as much as is read of a menu file, "
+        "so this line and everything after it are left out of the menu; keep the file smaller";
+    ASSERT_EQ(m_desktop.Balloons().size(), 1u);
+    EXPECT_EQ(m_desktop.Balloons()[0].title, "menu.dat");
+    EXPECT_EQ(m_desktop.Balloons()[0].text, "Line 4: " + stopped + "\nand 1 more");
+    EXPECT_NE(errors.find("kestro: " + path + ":4: warning: " + stopped +
+                          " [too-large] (and 1 more; kestro-menu-check " + path +
+                          " lists them all)\n"),
+              std::string::npos)
+        << errors;
+
+    ASSERT_GE(m_desktop.Popups().size(), 1u);
+    std::vector<std::string> expected = {"item 48000 Apple"};
+    for (const std::string& entry : FixedEntries()) {
+        expected.push_back(entry);
+    }
+    EXPECT_EQ(EntryLines(m_desktop.Popups().front().request.entries), expected);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +119,25 @@ TEST(ReloadBalloon, ALongMessageGivesWayToTheCount) {
     ASSERT_TRUE(quiet.Read(clean.Path(), menu));
     EXPECT_EQ(quiet.BalloonText(255), "");
     EXPECT_EQ(quiet.ErrorLine(clean.Path()), "");
+}
+
+// A file past a bound lacks all that follows where reading stopped: the
+// balloon and standard error name that line, ahead of the first finding, and
+// count the others. The file is 2 GiB, nearly all a hole.
+TEST(ReloadBalloon, WhereReadingStoppedAtABoundComesFirst) {
+    TempFile file("ITEM A\nHello\n");
+    ASSERT_EQ(truncate(file.Path(), off_t{2} << 30), 0);
+    CReloadReport report;
+    CDynamicMenu menu;
+    ASSERT_TRUE(report.Read(file.Path(), menu));
+    const std::string message =
+        "reading stopped here: the file is larger than 16 MiB, as much as is read of a menu file, "
+        "so this line and everything after it are left out of the menu; keep the file smaller";
+    EXPECT_EQ(report.BalloonText(255), "Line 3: " + message + "\nand 1 more");
+    EXPECT_EQ(report.ErrorLine("menu.dat"), "menu.dat:3: warning: " + message +
+                                                " [too-large] (and 1 more; kestro-menu-check "
+                                                "menu.dat lists them all)");
+    EXPECT_EQ(menu.GetItemName(0), "A");
 }
 
 } // namespace
