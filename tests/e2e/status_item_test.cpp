@@ -5,6 +5,7 @@
 // waiting for a panel that comes after the program, and no bus of its own
 // when there is none. The real hosts are tried elsewhere; this is the fast
 // and exact half.
+#include "menu/dynamic_menu.h"
 #include "x_session.h"
 
 #include <gtest/gtest.h>
@@ -488,14 +489,15 @@ TEST_F(StatusItemTest, ExitEndsTheProgramAndTheItemLeavesTheBus) {
               "(false,)\n");
 }
 
-// A menu file of 200,000 items, then submenus nested 60 deep. A host asking
-// for the whole menu (as hosts and our own client do) would get a reply far
-// over what the bus takes, or nested deeper than it takes, and the bus would
-// drop the program's connection, its item with it.
+// A menu file as large as a menu may be, 200,000 entries: items, then
+// submenus nested 60 deep around one more. A host asking for the whole menu
+// (as hosts and our own client do) would get a reply far over what the bus
+// takes, or nested deeper than it takes, and the bus would drop the
+// program's connection, its item with it.
 class HugeMenuTest : public StatusItemTest {
 protected:
-    static constexpr int kItems = 200000;
     static constexpr int kNested = 60;
+    static constexpr int kItems = CDynamicMenu::MAX_ENTRIES - kNested - 1;
 
     void SetUp() override {
         if (!StartSession()) {
