@@ -1,9 +1,13 @@
-// The real program on real StatusNotifierItem hosts from Debian: waybar on
-// headless sway (Wayland) and xfce4-panel's status tray on Xvfb (X11), each
-// on a private session bus. The host draws Kestro's menu itself; the cases
-// find the icon and the menu's rows on pictures of the screen and click them
-// with real input, and read back what Kestro showed as a screen reader reads
-// it, through the accessibility bus.
+// The real program on real desktops' panels from Debian, each on a private
+// session bus with private folders: waybar on headless sway (Wayland);
+// xfce4-panel's status tray, MATE's panel and LXQt's panel on Xvfb (X11).
+// These take StatusNotifierItems and draw Kestro's menu themselves; the
+// cases find the icon and the menu's rows on pictures of the screen. MATE's
+// panel with its item support off is an XEmbed tray: the icon docks there,
+// found by its window's geometry, and Kestro draws its own popup, whose rows
+// the accessibility tree places. Either way the rows are clicked with real
+// input, and what Kestro showed is read back as a screen reader reads it,
+// through the accessibility bus.
 // Each case skips, saying why, where its host cannot be started.
 #include "host_menu.h"
 
@@ -12,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +25,26 @@ namespace {
 
 constexpr const char* kAbout = "About Kestro - Quorvane";
 
-// Case names: ...Hosts/HostTest.X/Waybar and .../XfcePanel.
+constexpr const char* kHosts[] = {"waybar", "xfce4-panel", "mate-panel-xembed", "lxqt-panel"};
+
+// Case names: ...Hosts/HostTest.X/Waybar, .../XfcePanel and so on.
 std::string HostName(const testing::TestParamInfo<const char*>& host) {
-    return std::string(host.param) == "waybar" ? "Waybar" : "XfcePanel";
+    std::string name;
+    bool upper = true;
+    for (const char* c = host.param; *c; ++c) {
+        if (*c == '-') {
+            upper = true;
+        } else {
+            name += upper ? static_cast<char>(std::toupper(*c)) : *c;
+            upper = false;
+        }
+    }
+    return name;
+}
+
+// The tray among the hosts: the program draws its own popup there.
+HostMenu::Drawn DrawnOn(const std::string& host) {
+    return host == "mate-panel-xembed" ? HostMenu::Drawn::ByProgram : HostMenu::Drawn::ByHost;
 }
 
 class HostTest : public testing::TestWithParam<const char*> {
@@ -36,11 +58,11 @@ protected:
         if (!m_input->Error().empty()) {
             GTEST_SKIP() << "no input for " << GetParam() << ": " << m_input->Error();
         }
-        m_host = std::make_unique<HostMenu>(m_session, *m_input);
+        m_host = std::make_unique<HostMenu>(m_session, *m_input, DrawnOn(GetParam()));
         // Out of the way: nothing is hovered, and the pointer's picture
         // stays where it is while the icon comes.
         ASSERT_TRUE(m_input->Move(512, 500));
-        const Picture before = m_host->Shot();
+        const Picture before = m_host->SettledShot();
         ASSERT_EQ(m_session.StartProgram(kSmallDefinition, 5), "");
         ASSERT_TRUE(WaitUntil([&] { return !m_host->Items().empty(); }, 15s))
             << "the item did not register; the program said:\n"
@@ -70,13 +92,25 @@ protected:
     std::string m_item;
 };
 
-TEST_P(HostTest, TheItemRegistersWithItsTitle) {
+TEST_P(HostTest, TheItemRegistersWithItsTitleOrTheIconDocksInTheTray) {
+    if (m_host->DrawnByProgram()) {
+        // No watcher on the bus: the icon is one window docked in the tray.
+        EXPECT_EQ(m_session.DockedIcons().size(), 1u);
+        EXPECT_EQ(m_session
+                      .SessionShell("gdbus call --session --dest org.freedesktop.DBus "
+                                    "--object-path /org/freedesktop/DBus --method "
+                                    "org.freedesktop.DBus.NameHasOwner "
+                                    "org.kde.StatusNotifierWatcher")
+                      .out,
+                  "(false,)\n");
+        return;
+    }
     EXPECT_NE(ItemProperty("Title").find("'Kestro'"), std::string::npos) << ItemProperty("Title");
     EXPECT_NE(ItemProperty("Menu").find("/MenuBar"), std::string::npos)
         << "no menu exported: " << ItemProperty("Menu");
 }
 
-TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoWindowOfKestros) {
+TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoOtherWindow) {
     const std::vector<Row> rows = m_host->OpenMenu();
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].label, "Greeting");
@@ -84,7 +118,8 @@ TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoWindowOf
     EXPECT_EQ(rows[2].label, "About...");
     EXPECT_EQ(rows[3].label, "Options...");
     EXPECT_EQ(rows[4].label, "Exit");
-    EXPECT_TRUE(m_host->Toplevels().empty())
+    // On a tray the popup is the program's one window; a host draws it.
+    EXPECT_EQ(m_host->Toplevels().size(), m_host->DrawnByProgram() ? 1u : 0u)
         << "a window of Kestro's showed: " << testing::PrintToString(m_host->Toplevels());
     m_host->KeepPictureOfTheMenu(std::string(KESTRO_E2E_ARTEFACTS) + "/" + GetParam() +
                                  "-menu.png");
@@ -113,6 +148,19 @@ TEST_P(HostTest, AMessageBoxEntryShowsItsBox) {
                        "Item selected\nItem Name: Greeting\nAssociated data: Have a nice day"))
         << Describe(*box);
     EXPECT_TRUE(FindIn(*box, "push-button", "OK")) << Describe(*box);
+    m_host->CloseBox();
+}
+
+TEST_P(HostTest, ChoosingOptionsOpensTheDialogWithTheStoredValues) {
+    const std::size_t seen = m_session.Shown().size();
+    m_host->Choose("Options...");
+    const auto options = m_session.WaitForShown("dialog", seen, 5s, "Options");
+    ASSERT_TRUE(options) << m_session.ProgramLog();
+    const Accessible* minutes = FindIn(*options, "text", "Check for modifications every");
+    const Accessible* file = FindIn(*options, "text", "File to check");
+    ASSERT_TRUE(minutes && file) << Describe(*options);
+    EXPECT_EQ(minutes->text, "5");
+    EXPECT_EQ(file->text, m_session.Root() + "/menu.dat");
     m_host->CloseBox();
 }
 
@@ -176,7 +224,7 @@ TEST_P(HostTest, ExitEndsWithZeroTheItemLeavesAndNothingIsLeft) {
     EXPECT_EQ(m_session.StartedByTheProgram(), std::vector<std::string>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HostTest, testing::Values("waybar", "xfce4-panel"), HostName);
+INSTANTIATE_TEST_SUITE_P(Hosts, HostTest, testing::ValuesIn(kHosts), HostName);
 
 // Autostarted with the session, Kestro can come before the panel: it waits,
 // and docks when the panel comes.
@@ -210,6 +258,7 @@ TEST_P(HostLaterTest, StartedFiveSecondsBeforeTheHostItDocksWhenItComes) {
         << items.out << session.ProgramLog();
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HostLaterTest, testing::Values("waybar", "xfce4-panel"), HostName);
+INSTANTIATE_TEST_SUITE_P(Hosts, HostLaterTest,
+                         testing::Values("waybar", "xfce4-panel", "lxqt-panel"), HostName);
 
 } // namespace

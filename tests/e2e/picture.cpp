@@ -115,5 +115,25 @@ std::vector<Box> Picture::MenuPanes(const Box& near) const {
         }
     }
     std::sort(panes.begin(), panes.end(), [](const Box& a, const Box& b) { return a.y < b.y; });
-    return panes;
+    // A separator drawn short of the menu's sides leaves the white around
+    // it joined: such a line, across most of a pane, splits it too.
+    std::vector<Box> split;
+    for (const Box& pane : panes) {
+        int top = pane.y;
+        for (int y = pane.y; y <= pane.y + pane.height; ++y) {
+            int run = 0, longest = 0;
+            for (int x = pane.x; y < pane.y + pane.height && x < pane.x + pane.width; ++x) {
+                run = White(x, y) ? 0 : run + 1;
+                longest = std::max(longest, run);
+            }
+            const bool line = longest * 5 >= pane.width * 3;
+            if ((line || y == pane.y + pane.height) && y - top >= 12) {
+                split.push_back({pane.x, top, pane.width, y - top});
+            }
+            if (line) {
+                top = y + 1;
+            }
+        }
+    }
+    return split;
 }

@@ -28,7 +28,8 @@ public:
     Box ChangedFrom(const Picture& other) const;
     // The menu's panes within `near`: the largest pure white area there and
     // the white areas stacked with it, as wide as it, from the top down
-    // (separators split a menu's white into such panes).
+    // (separators split a menu's white into such panes), each split again
+    // where a line runs across most of it (a separator short of the sides).
     std::vector<Box> MenuPanes(const Box& near) const;
 
 private:
