@@ -40,8 +40,8 @@ Box WindowBox(const std::string& window) {
 
 } // namespace
 
-HostMenu::HostMenu(const XSession& session, HostInput& input, Drawn drawn)
-    : m_session(session), m_input(input), m_drawn(drawn) {}
+HostMenu::HostMenu(const XSession& session, HostInput& input, Drawn drawn, std::uint32_t background)
+    : m_session(session), m_input(input), m_drawn(drawn), m_background(background) {}
 
 Picture HostMenu::Shot(const std::string& name) const {
     const std::string path = m_session.Root() + "/" + name + ".png";
@@ -156,7 +156,7 @@ bool HostMenu::AnyMenu() const {
         });
     }
     const Picture shot = Shot("menu");
-    return !shot.MenuPanes({0, 0, shot.Width(), shot.Height()}).empty();
+    return !shot.MenuPanes({0, 0, shot.Width(), shot.Height()}, m_background).empty();
 }
 
 std::vector<Row> HostMenu::ProgramRows(const std::string& popup) {
@@ -191,7 +191,8 @@ std::vector<Row> HostMenu::MenuRows(const std::string& popup) {
             groups.back().push_back(entry);
         }
     }
-    const std::vector<Box> panes = shot.MenuPanes({0, 0, shot.Width(), shot.Height()});
+    const std::vector<Box> panes =
+        shot.MenuPanes({0, 0, shot.Width(), shot.Height()}, m_background);
     if (panes.size() != groups.size()) {
         return {};
     }

@@ -13,6 +13,7 @@
 #include "picture.h"
 #include "x_session.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ public:
     // Who draws the menu: the host, from the item's exported menu, or the
     // program, its own popup by the icon docked in the host's tray.
     enum class Drawn { ByHost, ByProgram };
-    HostMenu(const XSession& session, HostInput& input, Drawn drawn = Drawn::ByHost);
+    // `background` is the colour of the host's menus (0xRRGGBB).
+    HostMenu(const XSession& session, HostInput& input, Drawn drawn = Drawn::ByHost,
+             std::uint32_t background = 0xffffff);
     bool DrawnByProgram() const { return m_drawn == Drawn::ByProgram; }
 
     // A picture of the whole screen.
@@ -89,6 +92,7 @@ private:
     const XSession& m_session;
     HostInput& m_input;
     Drawn m_drawn;
+    std::uint32_t m_background;
     Box m_icon;
     Picture m_docked;
     Box m_menu;

@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char* kAbout = "About Kestro - Quorvane";
 
-constexpr const char* kHosts[] = {"waybar", "xfce4-panel", "mate-panel-xembed", "lxqt-panel"};
+constexpr const char* kHosts[] = {"waybar", "xfce4-panel", "mate-panel-xembed", "lxqt-panel",
+                                  "plasma"};
 
 // Case names: ...Hosts/HostTest.X/Waybar, .../XfcePanel and so on.
 std::string HostName(const testing::TestParamInfo<const char*>& host) {
@@ -47,6 +48,11 @@ HostMenu::Drawn DrawnOn(const std::string& host) {
     return host == "mate-panel-xembed" ? HostMenu::Drawn::ByProgram : HostMenu::Drawn::ByHost;
 }
 
+// The colour of the host's menus: white but in Plasma's theme.
+std::uint32_t MenuBackground(const std::string& host) {
+    return host == "plasma" ? 0xf4f5f5 : 0xffffff;
+}
+
 class HostTest : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
@@ -58,7 +64,8 @@ protected:
         if (!m_input->Error().empty()) {
             GTEST_SKIP() << "no input for " << GetParam() << ": " << m_input->Error();
         }
-        m_host = std::make_unique<HostMenu>(m_session, *m_input, DrawnOn(GetParam()));
+        m_host = std::make_unique<HostMenu>(m_session, *m_input, DrawnOn(GetParam()),
+                                            MenuBackground(GetParam()));
         // Out of the way: nothing is hovered, and the pointer's picture
         // stays where it is while the icon comes.
         ASSERT_TRUE(m_input->Move(512, 500));
