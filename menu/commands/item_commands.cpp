@@ -66,9 +66,10 @@ void ComposeMessage(char (&szMessage)[kMessageSize], const char* pszFormat, ...)
     }
 }
 
-// The data an item gets when its file gives it none.
+// The data an item gets when its file gives it none, and data of blanks
+// alone, which names nothing either.
 bool HasNoData(const std::string& strData) {
-    return strData.empty() || strData == "NONE";
+    return strData == "NONE" || strData.find_first_not_of(" \t\v\f\r\n") == std::string::npos;
 }
 
 // The system's text for the last error, without its line end.

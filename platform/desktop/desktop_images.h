@@ -33,5 +33,8 @@ namespace kgdi {
 // nullptr for a handle that is not a live bitmap / icon.
 const KImage* BitmapImage(HBITMAP bitmap);
 const KIconInfo* IconInfo(HICON icon);
+// The program's own icon, as the system shows a program: the first icon
+// group of its module. NULL when it has none (a test's module, none at all).
+HICON ProgramIcon();
 
 } // namespace kgdi

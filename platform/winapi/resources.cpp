@@ -1,5 +1,7 @@
 #include "platform/winapi/resources.h"
 
+#include "platform/desktop/desktop_images.h"
+
 #include "platform/winapi/crt.h"
 #include "platform/winapi/error.h"
 #include "platform/winapi/internal/bmp_decoder.h"
@@ -228,3 +230,18 @@ const Module* ModuleOf(HINSTANCE instance) {
 }
 
 } // namespace kres
+
+namespace kgdi {
+
+HICON ProgramIcon() {
+    const kres::Module* module = kres::ModuleOf(HINSTANCE());
+    if (!module || module->iconCount == 0) {
+        return HICON();
+    }
+    const DWORD saved = GetLastError();
+    const HICON icon = LoadIconA(kres::ProgramModule(), MAKEINTRESOURCEA(module->icons[0].id));
+    SetLastError(saved); // asked by a desktop, not by a call of the program's
+    return icon;
+}
+
+} // namespace kgdi

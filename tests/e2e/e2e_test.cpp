@@ -3,6 +3,7 @@
 // is read back as a screen reader reads it, through the accessibility bus.
 // Each step waits for what it should bring about, within a bound, and a
 // click that brought nothing about is tried once more.
+#include "window_hints.h"
 #include "x_session.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 #include <string>
 #include <vector>
@@ -163,6 +165,39 @@ TEST_F(EndToEndTest, ChoosingAMessageBoxItemShowsItsCaptionTextAndButton) {
     ASSERT_TRUE(m_session.WaitForActive("alert")) << "the box never had the keyboard";
     Keys("Return");
     EXPECT_TRUE(OnlyTheIconShows()) << "the box stayed";
+}
+
+// A box and a dialog, which the program's hidden frame owns, stand over no
+// window (the window manager would be told of one that never shows), and
+// say they are Kestro's: the program's class and its icon.
+TEST_F(EndToEndTest, ABoxAndADialogStandOverNoWindowAndSayTheyAreKestros) {
+    struct Row {
+        const char* what;
+        std::function<void()> open;
+        const char* close;
+    };
+    const Row rows[] = {
+        {"an item's box",
+         [&] {
+             RightClick();
+             const std::size_t seen = m_session.Shown().size();
+             Keys("Down Return");
+             EXPECT_TRUE(m_session.WaitForShown("alert", seen)) << m_session.ProgramLog();
+         },
+         "Return"},
+        {"Options", [&] { OpenOptions(); }, "Escape"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.open();
+        std::vector<std::string> windows;
+        ASSERT_TRUE(WaitUntil([&] { return (windows = m_session.OtherWindows()).size() == 1; }))
+            << windows.size() << " windows";
+        EXPECT_EQ(NotAKestroDialog(m_session, windows.front()), "");
+        ASSERT_TRUE(m_session.WaitForActive());
+        Keys(row.close);
+        EXPECT_TRUE(OnlyTheIconShows()) << row.what << " stayed";
+    }
 }
 
 TEST_F(EndToEndTest, ExitRemovesTheIconAndTheProgramEndsWithNothingLeft) {

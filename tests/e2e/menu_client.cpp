@@ -5,7 +5,8 @@
 //   kestro-e2e-menu-client SERVICE STEP...
 //
 //   props           the item's properties: Title, Id, Category, Status,
-//                   ItemIsMenu, Menu, the sizes of IconPixmap, ToolTip's title
+//                   ItemIsMenu, Menu, IconName, the sizes of IconPixmap,
+//                   ToolTip's title
 //   show            AboutToShow on the root          -> "show true|false"
 //   layout          GetLayout of the whole menu      -> "revision N", then
 //                   one line an entry, indented two spaces a level: its
@@ -17,6 +18,10 @@
 //                   that label, or on the entry with id N for "#N"
 //                                                    -> "clicked ID"
 //   ids             the last layout's entries        -> "id N LABEL" each
+//   group LABEL N   GetGroupProperties with N copies of the id of the
+//                   entry of the last layout with that label
+//                                                    -> "group K" (the
+//                   entries in the reply), then "LABEL" each
 //   closed|opened   Event "closed" / "opened" on the root
 //   updated         waits for a LayoutUpdated since the last one waited
 //                   for                              -> "updated"
@@ -49,6 +54,11 @@ struct Node {
     QList<Node> children;
 };
 
+struct Properties {
+    int id = 0;
+    QVariantMap properties;
+};
+
 struct Pixmap {
     int width = 0;
     int height = 0;
@@ -65,6 +75,7 @@ struct ToolTip {
 } // namespace
 
 Q_DECLARE_METATYPE(Node)
+Q_DECLARE_METATYPE(Properties)
 Q_DECLARE_METATYPE(Pixmap)
 Q_DECLARE_METATYPE(ToolTip)
 
@@ -86,6 +97,17 @@ const QDBusArgument& operator>>(const QDBusArgument& in, Node& node) {
 
 QDBusArgument& operator<<(QDBusArgument& out, const Node&) {
     return out; // never sent
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, Properties& entry) {
+    in.beginStructure();
+    in >> entry.id >> entry.properties;
+    in.endStructure();
+    return in;
+}
+
+QDBusArgument& operator<<(QDBusArgument& out, const Properties&) {
+    return out;
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& in, Pixmap& pixmap) {
@@ -158,6 +180,21 @@ public:
                                                               : found->second;
             return Print(Call(Event(id, QStringLiteral("clicked"))),
                          [&] { Out(QStringLiteral("clicked %1").arg(id)); });
+        }
+        if (step == QLatin1String("group")) {
+            const QString label = args.value(at++);
+            const int copies = args.value(at++).toInt();
+            const auto found = m_ids.find(label);
+            const QList<int> ids(copies, found == m_ids.end() ? -1 : found->second);
+            const QDBusMessage reply = Call(Menu(QStringLiteral("GetGroupProperties"))
+                                            << QVariant::fromValue(ids) << QStringList());
+            return Print(reply, [&] {
+                const auto entries = qdbus_cast<QList<Properties>>(reply.arguments().value(0));
+                Out(QStringLiteral("group %1").arg(entries.size()));
+                for (const Properties& entry : entries) {
+                    Out(entry.properties.value(QStringLiteral("label")).toString());
+                }
+            });
         }
         if (step == QLatin1String("ids")) {
             for (const auto& [label, id] : m_ids) {
@@ -288,6 +325,7 @@ private:
             Out(QStringLiteral("ItemIsMenu=") +
                 (all.value(QStringLiteral("ItemIsMenu")).toBool() ? "true" : "false"));
             Out("Menu=" + qdbus_cast<QDBusObjectPath>(all.value(QStringLiteral("Menu"))).path());
+            Out("IconName=" + all.value(QStringLiteral("IconName")).toString());
             QStringList sizes;
             for (const Pixmap& pixmap :
                  qdbus_cast<QList<Pixmap>>(all.value(QStringLiteral("IconPixmap")))) {
@@ -313,6 +351,9 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qDBusRegisterMetaType<Node>();
+    qDBusRegisterMetaType<Properties>();
+    qDBusRegisterMetaType<QList<Properties>>();
+    qDBusRegisterMetaType<QList<int>>();
     qDBusRegisterMetaType<Pixmap>();
     qDBusRegisterMetaType<QList<Pixmap>>();
     qDBusRegisterMetaType<ToolTip>();

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,6 +104,60 @@ bool StartedFrom(const std::string& root, const std::string& name) {
     return false;
 }
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every message on the session bus from its making to its end, as a bus
+// monitor records them (dbus-monitor, in the pcap format: a file header,
+// then each message after a record header that gives its length).
+class BusRecord {
+public:
+    explicit BusRecord(std::string path) : m_path(std::move(path)) {
+        m_pid =
+            std::atoi(Shell("dbus-monitor --session --pcap >'" + m_path + "' </dev/null & echo $!")
+                          .out.c_str());
+        // It records once the bus has told it of its own name.
+        WaitUntil([&] { return ReadAll(m_path).size() > kFileHeader; });
+    }
+    ~BusRecord() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+        }
+    }
+    BusRecord(const BusRecord&) = delete;
+    BusRecord& operator=(const BusRecord&) = delete;
+
+    struct Message {
+        std::size_t bytes = 0;
+        int type = 0; // 1 a call, 2 a reply, 3 an error, 4 a signal
+    };
+    // The largest message recorded so far.
+    Message Largest() const {
+        const std::string pcap = ReadAll(m_path);
+        Message largest;
+        for (std::size_t at = kFileHeader; at + kRecordHeader <= pcap.size();) {
+            std::uint32_t kept = 0, length = 0;
+            std::memcpy(&kept, pcap.data() + at + 8, 4);
+            std::memcpy(&length, pcap.data() + at + 12, 4);
+            if (length > largest.bytes && at + kRecordHeader + 1 < pcap.size()) {
+                largest = {length, pcap[at + kRecordHeader + 1]};
+            }
+            at += kRecordHeader + kept;
+        }
+        return largest;
+    }
+
+private:
+    static constexpr std::size_t kFileHeader = 24;
+    static constexpr std::size_t kRecordHeader = 16;
+    std::string m_path;
+    pid_t m_pid = 0;
+};
+
 class StatusItemTest : public testing::Test {
 protected:
     // A display with no tray on it, and a bus with a watcher: the icon can
@@ -184,11 +241,13 @@ protected:
     std::string m_skip;
 };
 
-TEST_F(StatusItemTest, TheItemNamesTheProgramAndItsMenuAndHasTheIconAtTheHostsSizes) {
+// The icon is the theme's information icon: named, for hosts that draw it
+// from the theme at their own size, and as pictures for hosts without it.
+TEST_F(StatusItemTest, TheItemNamesTheProgramAndItsMenuAndHasTheIconByNameAndAtTheHostsSizes) {
     const auto props = Host("props");
     EXPECT_EQ(props, (std::vector<std::string>{
                          "Title=Kestro", "Id=kestro", "Category=ApplicationStatus", "Status=Active",
-                         "ItemIsMenu=false", "Menu=/MenuBar",
+                         "ItemIsMenu=false", "Menu=/MenuBar", "IconName=dialog-information",
                          "IconPixmap=16x16,22x22,24x24,32x32,48x48", "ToolTip=Kestro"}));
 }
 
@@ -340,6 +399,70 @@ TEST_F(StatusItemTest, ContextMenuOnX11ShowsTheProgramsOwnPopupByTheIcon) {
     EXPECT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); }));
 }
 
+// The properties of one entry, asked for a hundred thousand times in one
+// call (each copy of an entry with a picture would make a reply of 35 MB,
+// more than the bus takes): they come once.
+TEST_F(StatusItemTest, GroupPropertiesAnswerEachEntryOnceHoweverOftenItIsAskedFor) {
+    const auto lines = Host("layout group 'snake__case & co' 100000 props");
+    const auto group = std::find(lines.begin(), lines.end(), "group 1");
+    ASSERT_NE(group, lines.end()) << ::testing::PrintToString(lines) << m_session.ProgramLog();
+    ASSERT_NE(group + 1, lines.end());
+    EXPECT_EQ(group[1], "snake__case & co");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Title=Kestro"), lines.end())
+        << "the item is gone";
+}
+
+// ContextMenu shows the program's own popup; while it is open, the program
+// makes no other, and a host that asks for the menu gets that popup at
+// once, not the one before it, and a click there chooses in it.
+TEST_F(StatusItemTest, WhileItsOwnPopupIsOpenTheMenuIsThatPopupAtOnce) {
+    EXPECT_EQ(LayoutAfter(Host("layout"), 0), kLayout);
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead(
+        "ITEM Edited\nCOMMENT Seen\nFUNCTION MESSAGE_BOX\n"));
+    const std::size_t seen = m_session.Shown().size();
+    EXPECT_EQ(Host("context"), std::vector<std::string>{"context ok"});
+    ASSERT_TRUE(m_session.WaitForShown("popup-menu", seen)) << m_session.ProgramLog();
+
+    // Each call has ten seconds before the host gives up.
+    const auto lines = Host("layout show layout click Edited");
+    ASSERT_GE(lines.size(), 2u) << m_session.ProgramLog();
+    constexpr const char* kEdited = "Edited [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n";
+    EXPECT_EQ(LayoutAfter(lines, 0), kEdited);
+    const auto show = std::find(lines.begin(), lines.end(), "show true");
+    ASSERT_TRUE(show != lines.end() && show + 1 != lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_EQ(LayoutAfter(lines, static_cast<std::size_t>(show - lines.begin()) + 1), kEdited);
+    EXPECT_EQ(Revision(lines[0]), Revision(*(show + 1))) << "another popup was made";
+
+    const auto box = m_session.WaitForShown("alert", seen);
+    ASSERT_TRUE(box) << m_session.ProgramLog();
+    EXPECT_TRUE(FindIn(*box, "label", "Item selected\nItem Name: Edited\nAssociated data: Seen"))
+        << Describe(*box);
+    const auto windows = m_session.Windows();
+    EXPECT_TRUE(std::none_of(windows.begin(), windows.end(), [](const AccessibleWindow& w) {
+        return w.front().role == "popup-menu";
+    })) << "the popup stayed";
+    CloseBox();
+}
+
+// The bus daemon killed under the program: its item is gone with the bus,
+// and the program ends, saying so, rather than stay where no one sees it
+// and keep the next start from running.
+TEST_F(StatusItemTest, WhenTheSessionBusGoesTheProgramEndsWithStatusOneAndSaysWhy) {
+    const ShellResult daemon =
+        Shell("gdbus call --session --dest org.freedesktop.DBus --object-path "
+              "/org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID "
+              "org.freedesktop.DBus");
+    const pid_t bus = std::atoi(daemon.out.c_str() + daemon.out.find(' ') + 1);
+    ASSERT_GT(bus, 1) << daemon.out;
+    ASSERT_EQ(::kill(bus, SIGKILL), 0);
+    const auto status = m_session.WaitForExit(10s);
+    ASSERT_TRUE(status) << "the program stayed after its bus went";
+    ASSERT_TRUE(WIFEXITED(*status)) << m_session.ProgramLog();
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_NE(m_session.ProgramLog().find("kestro: the session bus is gone"), std::string::npos)
+        << m_session.ProgramLog();
+}
+
 TEST_F(StatusItemTest, ANewWatcherIsTheTaskbarMadeAnewAndTheIconRegistersAgain) {
     m_session.KillItemWatcher();
     ASSERT_EQ(m_session.RestartItemWatcher(KESTRO_ITEM_WATCHER), "");
@@ -363,6 +486,95 @@ TEST_F(StatusItemTest, ExitEndsTheProgramAndTheItemLeavesTheBus) {
                     m_item + "'")
                   .out,
               "(false,)\n");
+}
+
+// A menu file of 200,000 items, then submenus nested 60 deep. A host asking
+// for the whole menu (as hosts and our own client do) would get a reply far
+// over what the bus takes, or nested deeper than it takes, and the bus would
+// drop the program's connection, its item with it.
+class HugeMenuTest : public StatusItemTest {
+protected:
+    static constexpr int kItems = 200000;
+    static constexpr int kNested = 60;
+
+    void SetUp() override {
+        if (!StartSession()) {
+            if (!m_skip.empty()) {
+                GTEST_SKIP() << m_skip;
+            }
+            return;
+        }
+        std::string definition;
+        definition.reserve(static_cast<std::size_t>(kItems) * 32);
+        for (int i = 0; i < kItems; ++i) {
+            definition += "ITEM Item " + std::to_string(i) + "\nFUNCTION NONE\n";
+        }
+        for (int i = 0; i < kNested; ++i) {
+            definition += "BEGIN_BRANCH\nBRANCH_NAME Level " + std::to_string(i) + "\n";
+        }
+        definition += "ITEM Deep\nFUNCTION NONE\n";
+        ASSERT_EQ(m_session.StartProgram(definition, 5), "");
+        const auto item = m_session.WaitForItem();
+        ASSERT_TRUE(item) << m_session.ProgramLog();
+        m_item = *item;
+    }
+};
+
+TEST_F(HugeMenuTest, AHostAskingForAllOfItGetsAMenuItCanShowWithinTheBusLimit) {
+    const BusRecord record(m_session.Root() + "/bus.pcap");
+    const auto lines = Host("layout");
+    // What a bus daemon takes by default is 32 MiB; the item keeps to a
+    // quarter of it.
+    ASSERT_TRUE(WaitUntil([&] { return record.Largest().bytes > (64u << 10); }))
+        << "the layout's reply was not seen on the bus";
+    EXPECT_EQ(record.Largest().type, 2) << "the largest message is no reply";
+    EXPECT_LE(record.Largest().bytes, 8u << 20);
+
+    // Its first items, one entry for the rest, its last items, then the
+    // program's own entries: no more than a host can show.
+    std::vector<std::string> top;
+    std::vector<std::string> nested;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        (lines[i].starts_with(" ") ? nested : top).push_back(lines[i]);
+    }
+    ASSERT_GE(top.size(), 7u) << m_session.ProgramLog();
+    EXPECT_LE(top.size(), 1000u);
+    EXPECT_EQ(top[0], "Item 0 [icon 12x12]");
+    EXPECT_EQ(std::vector<std::string>(top.end() - 6, top.end()),
+              (std::vector<std::string>{"Level 0 [submenu]", "-", "_About...", "_Options...", "-",
+                                        "_Exit"}));
+    int next = 0;
+    long leftOut = -1;
+    for (std::size_t i = 0; i + 6 < top.size(); ++i) {
+        if (top[i].starts_with("\xE2\x80\xA6 and ")) {
+            EXPECT_EQ(leftOut, -1) << "twice: " << top[i];
+            EXPECT_TRUE(top[i].ends_with(" more [disabled]")) << top[i];
+            leftOut = std::atol(top[i].c_str() + 8);
+            next += static_cast<int>(leftOut);
+            continue;
+        }
+        EXPECT_EQ(top[i], "Item " + std::to_string(next) + " [icon 12x12]");
+        ++next;
+    }
+    EXPECT_GT(leftOut, 0);
+    EXPECT_EQ(next, kItems) << "items missing, or counted wrong";
+
+    // The submenus, each in the one before, down to an entry for the rest,
+    // fewer than the 20 levels the bus takes.
+    ASSERT_FALSE(nested.empty());
+    for (std::size_t i = 0; i + 1 < nested.size(); ++i) {
+        EXPECT_EQ(nested[i],
+                  std::string(2 * (i + 1), ' ') + "Level " + std::to_string(i + 1) + " [submenu]");
+    }
+    EXPECT_EQ(nested.back(),
+              std::string(2 * nested.size(), ' ') + "\xE2\x80\xA6 and 1 more [disabled]");
+    EXPECT_LT(nested.size(), 19u);
+
+    // The item is still on the bus, registered, and answers.
+    const auto props = Host("props");
+    EXPECT_EQ(props.empty() ? "" : props[0], "Title=Kestro");
+    EXPECT_EQ(m_session.ItemRegistrations(), std::vector<std::string>{m_item});
+    EXPECT_FALSE(m_session.WaitForExit(0ms)) << m_session.ProgramLog();
 }
 
 // A real notification daemon (dunst) beside our watcher: the balloon of a

@@ -438,7 +438,7 @@ std::string XSession::StartReader() {
     // As the session's user, on its bus; it turns accessibility on before
     // the program starts, as a screen reader running at login does.
     Spawned reader = Spawn({KESTRO_SESSION_TOOL, "exec", m_root, "/usr/bin/python3",
-                            Reachable(KESTRO_ACCESSIBLE_TREE), "kestro", m_root + "/tree"},
+                            Reachable(KESTRO_ACCESSIBLE_TREE), "Kestro", m_root + "/tree"},
                            m_root + "/reader.log");
     if (!reader.error.empty()) {
         return reader.error;
@@ -631,7 +631,7 @@ std::vector<std::string> XSession::OtherWindows() const {
 bool XSession::WaitForProgramInTree(std::chrono::milliseconds limit) const {
     return WaitUntil(
         [&] {
-            return ReadFile(m_root + "/tree/tree.txt").find("\n# kestro\n") != std::string::npos;
+            return ReadFile(m_root + "/tree/tree.txt").find("\n# Kestro\n") != std::string::npos;
         },
         limit);
 }

@@ -196,8 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "is no command line: write the program and its arguments on the item's "
                    "COMMENT line."},
         CannotCase{"RunOfBlanksOnly", "RUN", "   ",
-                   "CANNOT RUN\nItem selected\nItem Name: Thing\nCommand line: @\nReason: The "
-                   "parameter is incorrect."},
+                   "CANNOT RUN\nItem selected\nItem Name: Thing\nCommand line: @\nReason: There "
+                   "is no command line: write the program and its arguments on the item's "
+                   "COMMENT line."},
         CannotCase{"RunOfAProgramNotOnPath", "RUN", "kestro-no-such-program --now",
                    "CANNOT RUN\nItem selected\nItem Name: Thing\nCommand line: @\nReason: The "
                    "system cannot find the file specified."},

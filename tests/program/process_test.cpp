@@ -163,7 +163,7 @@ protected:
         if (display == Display::Virtual) {
             env.push_back("DISPLAY=" + m_display);
         }
-        std::vector<std::string> words = {KESTRO_EXE};
+        std::vector<std::string> words = {as == As::Nobody ? NobodysCopy() : KESTRO_EXE};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -249,6 +249,21 @@ protected:
         ::kill(copy.pid, SIGKILL);
         ::waitpid(copy.pid, nullptr, 0);
         Forget(copy);
+    }
+
+    // The executable where nobody can run it: the build tree may stand in a
+    // folder only its owner may enter, as a fresh clone in a private
+    // temporary folder does.
+    std::string NobodysCopy() {
+        const std::string copy = m_root + "/bin/kestro";
+        if (!std::filesystem::exists(copy)) {
+            EXPECT_EQ(::chmod(m_root.c_str(), 0711), 0);
+            std::filesystem::create_directories(m_root + "/bin");
+            std::filesystem::copy_file(KESTRO_EXE, copy);
+            EXPECT_EQ(::chmod((m_root + "/bin").c_str(), 0755), 0);
+            EXPECT_EQ(::chmod(copy.c_str(), 0755), 0);
+        }
+        return copy;
     }
 
     // `folder`, made where missing, private to the user `as`; the folders

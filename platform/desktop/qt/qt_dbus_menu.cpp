@@ -20,6 +20,25 @@ constexpr int kClosingGraceMs = 300;
 // A host's request the program answers with no popup (its menu could not be
 // made) must not leave the host waiting: it gets the last layout then.
 constexpr int kNoPopupMs = 3000;
+// A host hears of the ids it got wrong, up to so many: a list of all of a
+// flood of them would make a reply as big as the flood.
+constexpr qsizetype kMaxIdErrors = 1000;
+
+// The ids of `items` (each its id by `idOf`) that are not in `layout`, up
+// to kMaxIdErrors of them.
+template <class Items, class IdOf>
+QList<int> IdErrors(const Items& items, IdOf idOf, const KQtMenuLayout& layout) {
+    QList<int> errors;
+    for (const auto& item : items) {
+        if (errors.size() == kMaxIdErrors) {
+            break;
+        }
+        if (const int id = idOf(item); !layout.Contains(id)) {
+            errors.push_back(id);
+        }
+    }
+    return errors;
+}
 
 QVariantMap MenuProperties() {
     return {
@@ -32,8 +51,10 @@ QVariantMap MenuProperties() {
 
 } // namespace
 
-KQtDbusMenu::KQtDbusMenu(QDBusConnection bus, QString path, std::function<void()> wanted)
-    : m_bus(std::move(bus)), m_path(std::move(path)), m_onWanted(std::move(wanted)) {
+KQtDbusMenu::KQtDbusMenu(QDBusConnection bus, QString path, std::function<void()> wanted,
+                         AnswerOwn answerOwn)
+    : m_bus(std::move(bus)), m_path(std::move(path)), m_onWanted(std::move(wanted)),
+      m_answerOwn(std::move(answerOwn)) {
     KQtRegisterDbusTypes();
     m_closing.setSingleShot(true);
     m_closing.setInterval(kClosingGraceMs);
@@ -51,6 +72,14 @@ KQtDbusMenu::~KQtDbusMenu() {
 }
 
 void KQtDbusMenu::Want(Asker asker) {
+    if (m_own) {
+        // The program's popup is open on the desktop, and the program makes
+        // no other meanwhile: it is the popup every asker gets.
+        if (asker == Asker::kClick) {
+            ChooseInOwn();
+        }
+        return;
+    }
     if (m_wanted) {
         // One popup answers every call that waits for it; it is open to the
         // program if any of them was the host showing its menu.
@@ -70,8 +99,7 @@ void KQtDbusMenu::Show(KDesktopToken token, const std::vector<KMenuEntryView>& e
     }
     m_closing.stop();
     m_noPopup.stop();
-    m_layout.Build(entries);
-    ++m_revision;
+    Built(entries);
     // A popup nobody asked for (the program opens one itself) is open until
     // the host does something with it, as one a host asked for.
     const Asker asker = m_wanted.value_or(Asker::kHost);
@@ -91,10 +119,43 @@ void KQtDbusMenu::Show(KDesktopToken token, const std::vector<KMenuEntryView>& e
         }
         break;
     }
+    SendLayoutUpdated();
+}
+
+void KQtDbusMenu::ShownByDesktop(KDesktopToken token, const std::vector<KMenuEntryView>& entries) {
+    Dismiss();
+    m_noPopup.stop();
+    Built(entries);
+    m_own = token;
+    // A click that waited for a popup chooses in this one.
+    const bool clicked = m_wanted == Asker::kClick;
+    m_wanted.reset();
+    AnswerWaiting();
+    if (clicked) {
+        Want(Asker::kClick);
+    }
+    SendLayoutUpdated();
+}
+
+void KQtDbusMenu::Built(const std::vector<KMenuEntryView>& entries) {
+    m_layout.Build(entries);
+    ++m_revision;
+}
+
+void KQtDbusMenu::SendLayoutUpdated() {
     QDBusMessage updated =
         QDBusMessage::createSignal(m_path, kInterface, QStringLiteral("LayoutUpdated"));
     updated << m_revision << 0;
     m_bus.send(updated);
+}
+
+void KQtDbusMenu::AnswerWithPopup(const QDBusMessage& message) {
+    if (!m_wanted) {
+        m_bus.send(ReplyOfPopup(message));
+        return;
+    }
+    message.setDelayedReply(true);
+    m_waiting.push_back(message);
 }
 
 void KQtDbusMenu::ChooseInFresh(KDesktopToken token) {
@@ -105,6 +166,19 @@ void KQtDbusMenu::ChooseInFresh(KDesktopToken token) {
     m_clickedCommand = 0;
     m_clickedLabel.clear();
     KInputAnswer(token, answer);
+}
+
+void KQtDbusMenu::ChooseInOwn() {
+    const bool there = m_layout.Holds(m_clickedCommand, m_clickedLabel);
+    KModalAnswer answer;
+    answer.code = static_cast<int>(m_clickedCommand);
+    m_clickedCommand = 0;
+    m_clickedLabel.clear();
+    // A click on an entry that is no longer there chooses nothing, and the
+    // popup the person has before them stays.
+    if (there) {
+        m_answerOwn(*m_own, answer);
+    }
 }
 
 void KQtDbusMenu::Dismiss() {
@@ -121,6 +195,9 @@ void KQtDbusMenu::Forget(KDesktopToken token) {
         m_open.reset();
         m_closing.stop();
     }
+    if (m_own == token) {
+        m_own.reset();
+    }
 }
 
 void KQtDbusMenu::Choose(int id) {
@@ -129,6 +206,8 @@ void KQtDbusMenu::Choose(int id) {
         return; // a submenu, a separator, or an entry of an older layout
     }
     if (!m_open) {
+        // No popup of the host's is open: the click chooses in a popup made
+        // for it, or in the one the desktop shows.
         m_clickedCommand = command;
         m_clickedLabel = m_layout.Properties(id, {})->value(QStringLiteral("label")).toString();
         Want(Asker::kClick);
@@ -146,16 +225,21 @@ void KQtDbusMenu::AnswerWaiting() {
     std::vector<QDBusMessage> waiting;
     waiting.swap(m_waiting);
     for (const QDBusMessage& call : waiting) {
-        const QString member = call.member();
-        if (member == QLatin1String("GetLayout")) {
-            m_bus.send(LayoutReply(call));
-        } else if (member == QLatin1String("AboutToShow")) {
-            m_bus.send(call.createReply(QVariant(true)));
-        } else { // AboutToShowGroup, for the root
-            m_bus.send(call.createReply(
-                {QVariant::fromValue(QList<int>{0}), QVariant::fromValue(QList<int>())}));
-        }
+        m_bus.send(ReplyOfPopup(call));
     }
+}
+
+QDBusMessage KQtDbusMenu::ReplyOfPopup(const QDBusMessage& call) const {
+    const QString member = call.member();
+    if (member == QLatin1String("GetLayout")) {
+        return LayoutReply(call);
+    }
+    if (member == QLatin1String("AboutToShow")) {
+        return call.createReply(QVariant(true));
+    }
+    // AboutToShowGroup, for the root
+    return call.createReply(
+        {QVariant::fromValue(QList<int>{0}), QVariant::fromValue(QList<int>())});
 }
 
 QDBusMessage KQtDbusMenu::LayoutReply(const QDBusMessage& call) const {
@@ -225,12 +309,7 @@ bool KQtDbusMenu::handleMessage(const QDBusMessage& message, const QDBusConnecti
         if (!m_open && args.value(0).toInt() == 0) {
             Want(Asker::kFetch);
         }
-        if (m_wanted) {
-            message.setDelayedReply(true);
-            m_waiting.push_back(message);
-        } else {
-            m_bus.send(LayoutReply(message));
-        }
+        AnswerWithPopup(message);
         return true;
     }
     if (member == QLatin1String("AboutToShow")) {
@@ -239,23 +318,20 @@ bool KQtDbusMenu::handleMessage(const QDBusMessage& message, const QDBusConnecti
             return true;
         }
         Want(Asker::kHost);
-        message.setDelayedReply(true);
-        m_waiting.push_back(message);
+        AnswerWithPopup(message);
         return true;
     }
     if (member == QLatin1String("AboutToShowGroup")) {
         const QList<int> ids = qdbus_cast<QList<int>>(args.value(0));
         if (!ids.contains(0)) {
-            QList<int> unknown;
-            std::copy_if(ids.begin(), ids.end(), std::back_inserter(unknown),
-                         [this](int id) { return !m_layout.Contains(id); });
+            const QList<int> errors = IdErrors(
+                ids, [](int id) { return id; }, m_layout);
             m_bus.send(message.createReply(
-                {QVariant::fromValue(QList<int>()), QVariant::fromValue(unknown)}));
+                {QVariant::fromValue(QList<int>()), QVariant::fromValue(errors)}));
             return true;
         }
         Want(Asker::kHost);
-        message.setDelayedReply(true);
-        m_waiting.push_back(message);
+        AnswerWithPopup(message);
         return true;
     }
     if (member == QLatin1String("Event")) {
@@ -265,13 +341,8 @@ bool KQtDbusMenu::handleMessage(const QDBusMessage& message, const QDBusConnecti
     }
     if (member == QLatin1String("EventGroup")) {
         const KQtDbusMenuEvents events = qdbus_cast<KQtDbusMenuEvents>(args.value(0));
-        QList<int> unknown;
-        for (const KQtDbusMenuEvent& event : events) {
-            if (!m_layout.Contains(event.id)) {
-                unknown.push_back(event.id);
-            }
-        }
-        m_bus.send(message.createReply(QVariant::fromValue(unknown)));
+        m_bus.send(message.createReply(QVariant::fromValue(IdErrors(
+            events, [](const KQtDbusMenuEvent& event) { return event.id; }, m_layout))));
         for (const KQtDbusMenuEvent& event : events) {
             HandleEvent(event.id, event.kind);
         }
@@ -280,13 +351,7 @@ bool KQtDbusMenu::handleMessage(const QDBusMessage& message, const QDBusConnecti
     if (member == QLatin1String("GetGroupProperties")) {
         const QList<int> ids = qdbus_cast<QList<int>>(args.value(0));
         const QStringList names = args.value(1).toStringList();
-        KQtDbusMenuPropertiesList found;
-        for (const int id : ids) {
-            if (std::optional<QVariantMap> properties = m_layout.Properties(id, names)) {
-                found.push_back(KQtDbusMenuProperties{id, std::move(*properties)});
-            }
-        }
-        m_bus.send(message.createReply(QVariant::fromValue(found)));
+        m_bus.send(message.createReply(QVariant::fromValue(m_layout.GroupProperties(ids, names))));
         return true;
     }
     if (member == QLatin1String("GetProperty")) {

@@ -20,6 +20,11 @@
 //    label is chosen in it; nothing when the entry is no longer there.
 // So what a host shows, whenever it fetched it, is the menu of the moment it
 // asked, and a click always reaches a popup that is open.
+//
+// While the desktop shows the program's popup itself (the host asked for
+// that with ContextMenu), that popup is the menu of the moment, and the
+// program makes no other until it ends: the host's calls are answered at
+// once from it, and a click on one of its entries chooses in it.
 #pragma once
 
 #include "platform/desktop/desktop.h"
@@ -36,7 +41,10 @@
 
 class KQtDbusMenu final : public QDBusVirtualObject {
 public:
-    KQtDbusMenu(QDBusConnection bus, QString path, std::function<void()> wanted);
+    // `answerOwn` answers a popup the desktop shows itself, and takes it away.
+    using AnswerOwn = std::function<void(KDesktopToken, const KModalAnswer&)>;
+    KQtDbusMenu(QDBusConnection bus, QString path, std::function<void()> wanted,
+                AnswerOwn answerOwn);
     // An open popup is answered 0: its menu is gone with the object.
     ~KQtDbusMenu() override;
     KQtDbusMenu(const KQtDbusMenu&) = delete;
@@ -47,9 +55,13 @@ public:
     bool Wanted() const { return m_wanted.has_value(); }
     // The program's popup: it becomes the exported layout, with a new revision.
     void Show(KDesktopToken token, const std::vector<KMenuEntryView>& entries);
+    // The popup the desktop shows itself: it becomes the exported layout,
+    // with a new revision, and answers what waited for a popup.
+    void ShownByDesktop(KDesktopToken token, const std::vector<KMenuEntryView>& entries);
     // The open popup, if any, closes with nothing chosen.
     void Dismiss();
-    // The platform took the popup away itself: it is not answered.
+    // The popup of `token` is over (the desktop answered it, or the platform
+    // took it away): it is not answered here.
     void Forget(KDesktopToken token);
 
     QString introspect(const QString& path) const override;
@@ -62,6 +74,13 @@ private:
     void Want(Asker asker);
     void Choose(int id);
     void ChooseInFresh(KDesktopToken token);
+    void ChooseInOwn();
+    void Built(const std::vector<KMenuEntryView>& entries);
+    void SendLayoutUpdated();
+    // Answers a call of a host that wants the popup: now from the layout,
+    // or, while the popup it asked for is being made, once it is there.
+    void AnswerWithPopup(const QDBusMessage& message);
+    QDBusMessage ReplyOfPopup(const QDBusMessage& call) const;
     void ClosedByHost();
     void AnswerWaiting();
     QDBusMessage LayoutReply(const QDBusMessage& call) const;
@@ -71,9 +90,11 @@ private:
     QDBusConnection m_bus;
     QString m_path;
     std::function<void()> m_onWanted;
+    AnswerOwn m_answerOwn;
     KQtMenuLayout m_layout;
     uint m_revision = 0;
     std::optional<KDesktopToken> m_open;
+    std::optional<KDesktopToken> m_own; // the popup the desktop shows itself
     std::optional<Asker> m_wanted;
     bool m_closedBeforeShown = false; // "closed" came before the popup it closes
     UINT m_clickedCommand = 0;        // a click with no popup open: the entry to choose

@@ -5,6 +5,7 @@
 #include "platform/desktop/qt/qt_long_popup.h"
 #include "platform/desktop/qt/qt_menu.h"
 #include "platform/desktop/qt/qt_modal_widgets.h"
+#include "platform/desktop/qt/qt_stand_alone.h"
 #include "platform/desktop/qt/qt_status_item.h"
 
 #include <QAccessible>
@@ -120,6 +121,7 @@ KQtDesktop::KQtDesktop() : m_opener(KQtOpener::RoadHere(), m_area.Bus(), &m_focu
             }
         });
     }
+    m_area.EndWithTheBus();
 }
 
 KQtDesktop::~KQtDesktop() {
@@ -191,7 +193,9 @@ std::unique_ptr<KQtDesktop::Icon> KQtDesktop::ShowAsItem(const KIconView& view) 
     const auto display = KQtNotificationArea::OnWayland() ? KQtStatusItem::Display::kWayland
                                                           : KQtStatusItem::Display::kX11;
     std::unique_ptr<Icon> icon = NewIcon(view);
-    icon->item = std::make_unique<KQtStatusItem>(m_area.Bus(), view, display);
+    icon->item = std::make_unique<KQtStatusItem>(
+        m_area.Bus(), view, display,
+        [this](KDesktopToken token, const KModalAnswer& answer) { Answer(token, answer); });
     if (!icon->item->Publish()) {
         return nullptr;
     }
@@ -293,6 +297,7 @@ void KQtDesktop::Open(KDesktopToken token, QWidget* widget) {
 }
 
 void KQtDesktop::Answer(KDesktopToken token, const KModalAnswer& answer) {
+    ForgetOnItems(token);
     auto at = m_modals.find(static_cast<std::uint32_t>(token));
     if (at == m_modals.end()) {
         return; // answered already, or taken away by CloseModal
@@ -361,6 +366,7 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
 
 void KQtDesktop::ShowMessageBox(KDesktopToken token, const KMessageBoxRequest& request) {
     QMessageBox* box = KQtMakeMessageBox(request, ParentFor(request.owner));
+    KQtStandAlone(*box);
     Open(token, box);
     connect(box, &QDialog::finished, this, [this, token, box](int) {
         KModalAnswer answer;
@@ -379,6 +385,7 @@ void KQtDesktop::ShowCommonDialog(KDesktopToken token, const KCommonDialogReques
         KInputAnswer(token, cancel);
         return;
     }
+    KQtStandAlone(*dialog);
     Open(token, dialog);
     connect(dialog, &QDialog::finished, this, [this, token, dialog, request, dpi](int result) {
         Answer(token, KQtCommonDialogAnswer(request, *dialog, result, dpi));
@@ -400,13 +407,17 @@ void KQtDesktop::OpenDocument(KDesktopToken token, const KOpenRequest& request) 
     m_opener.Open(token, request);
 }
 
-void KQtDesktop::CloseModal(KDesktopToken token) {
-    m_opener.Forget(token);
+void KQtDesktop::ForgetOnItems(KDesktopToken token) {
     for (const auto& icon : m_icons) {
         if (icon->item) {
             icon->item->Forget(token);
         }
     }
+}
+
+void KQtDesktop::CloseModal(KDesktopToken token) {
+    m_opener.Forget(token);
+    ForgetOnItems(token);
     auto at = m_modals.find(static_cast<std::uint32_t>(token));
     if (at == m_modals.end()) {
         return;
@@ -424,6 +435,7 @@ void KQtDesktop::CloseModal(KDesktopToken token) {
 void KQtDesktop::DialogShown(const KDialogView& view) {
     DialogHidden(view.hwnd); // a dialog shown again is built from its new view
     auto dialog = std::make_unique<KQtDialog>(view, ParentFor(HWND()));
+    KQtStandAlone(*dialog->Window());
     dialog->Window()->show();
     dialog->Window()->raise();
     dialog->Window()->activateWindow();

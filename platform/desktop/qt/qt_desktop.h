@@ -72,6 +72,8 @@ private:
     std::unique_ptr<Icon> ShowDocked(const KIconView& view);
     // The popup goes to the item whose host asked for it; false when none takes it.
     bool PresentOnItem(KDesktopToken token, const KPopupRequest& request);
+    // The modal thing of `token` is over: an item that mirrored it lets go.
+    void ForgetOnItems(KDesktopToken token);
 
     static void Activated(HWND hwnd, UINT id, QSystemTrayIcon::ActivationReason reason);
     Icon* FindIcon(HWND hwnd, UINT id);

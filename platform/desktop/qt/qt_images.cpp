@@ -16,19 +16,31 @@
 
 namespace {
 
-QStyle::StandardPixmap SystemIconPixmap(WORD id) {
-    switch (id) {
-    case 32513: // IDI_HAND
-        return QStyle::SP_MessageBoxCritical;
-    case 32514: // IDI_QUESTION
-        return QStyle::SP_MessageBoxQuestion;
-    case 32515: // IDI_EXCLAMATION
-        return QStyle::SP_MessageBoxWarning;
-    case 32516: // IDI_ASTERISK, IDI_INFORMATION
-        return QStyle::SP_MessageBoxInformation;
-    default: // IDI_APPLICATION, IDI_WINLOGO
-        return QStyle::SP_DesktopIcon;
+// Each system icon as the style draws it and as icon themes name it.
+struct SystemIcon {
+    WORD id;
+    QStyle::StandardPixmap pixmap;
+    const char* themeName;
+};
+
+constexpr SystemIcon kSystemIcons[] = {
+    {32513, QStyle::SP_MessageBoxCritical, "dialog-error"},          // IDI_HAND
+    {32514, QStyle::SP_MessageBoxQuestion, "dialog-question"},       // IDI_QUESTION
+    {32515, QStyle::SP_MessageBoxWarning, "dialog-warning"},         // IDI_EXCLAMATION
+    {32516, QStyle::SP_MessageBoxInformation, "dialog-information"}, // IDI_ASTERISK
+};
+
+// IDI_APPLICATION and IDI_WINLOGO: a generic program's picture, which no
+// theme names as the platform's own.
+constexpr SystemIcon kOtherSystemIcon = {0, QStyle::SP_DesktopIcon, ""};
+
+const SystemIcon& SystemIconOf(WORD id) {
+    for (const SystemIcon& icon : kSystemIcons) {
+        if (icon.id == id) {
+            return icon;
+        }
     }
+    return kOtherSystemIcon;
 }
 
 QIcon MakeBitmapIcon(const KImage& image) {
@@ -106,7 +118,7 @@ QIcon KQtIcon(HICON icon) {
         return QIcon();
     }
     if (info->systemIcon != 0) {
-        return QApplication::style()->standardIcon(SystemIconPixmap(info->systemIcon));
+        return QApplication::style()->standardIcon(SystemIconOf(info->systemIcon).pixmap);
     }
     if (info->fileBytes && info->fileSize > 0) {
         // Every size the file holds, so that the icon stays crisp where it is
@@ -130,4 +142,12 @@ QIcon KQtIcon(HICON icon) {
     }
     const QImage pixels = KQtImage(info->image);
     return pixels.isNull() ? QIcon() : QIcon(QPixmap::fromImage(pixels));
+}
+
+QString KQtIconName(HICON icon) {
+    const KIconInfo* info = kgdi::IconInfo(icon);
+    if (!info || info->systemIcon == 0) {
+        return QString();
+    }
+    return QString::fromLatin1(SystemIconOf(info->systemIcon).themeName);
 }

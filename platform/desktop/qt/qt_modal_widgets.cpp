@@ -1,5 +1,7 @@
 #include "platform/desktop/qt/qt_modal_widgets.h"
 
+#include "platform/desktop/qt/qt_font_match.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -64,7 +66,10 @@ COLORREF ColorRefOf(const QColor& c) {
 QFont FontOf(const KFontChoice& f, int dpi) {
     QFont font;
     if (!f.faceName.empty()) {
-        font.setFamily(QString::fromUtf8(f.faceName));
+        // The dialog lists the faces installed; one asked for by a name the
+        // system knows only to stand another in for opens on that one, as
+        // every program on the desktop would draw it, not on the list's first.
+        font.setFamily(KQtMatchedFamily(QString::fromUtf8(f.faceName)));
     }
     if (f.pointSize > 0) {
         font.setPointSizeF(f.pointSize / 10.0);

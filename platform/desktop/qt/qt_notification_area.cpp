@@ -9,6 +9,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "platform/desktop/desktop.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -137,4 +139,28 @@ void KQtNotificationArea::OnWatcherCame(std::function<void()> came) {
     QDBusConnection::sessionBus().connect(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
                                           kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
                                           m_hostCame.get(), SLOT(start()));
+}
+
+void KQtNotificationArea::EndWithTheBus() {
+    if (!HasSessionBus() || !QDBusConnection::sessionBus().isConnected() || m_busGone) {
+        return;
+    }
+    // The message-bus library tells a connection that is lost with a signal
+    // of its own, from no sender; like the host's, it starts a timer.
+    m_busGone = std::make_unique<QTimer>();
+    m_busGone->setSingleShot(true);
+    m_busGone->setInterval(0);
+    QObject::connect(m_busGone.get(), &QTimer::timeout, m_busGone.get(), [] {
+        KReportDiagnostic(KDiagnosticKind::kFatal,
+                          "kestro: the session bus is gone (the session ended, or the bus dropped "
+                          "the connection), and the icon with it: ending");
+        // Ended where it stands, as a process whose display went away is:
+        // the settings are written as they change, and the lock goes with
+        // the process.
+        std::_Exit(1);
+    });
+    QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                                          QStringLiteral("org.freedesktop.DBus.Local"),
+                                          QStringLiteral("Disconnected"), m_busGone.get(),
+                                          SLOT(start()));
 }

@@ -52,7 +52,17 @@ public:
     // registers with the watcher.
     void OnWatcherCame(std::function<void()> came);
 
+    // From now on, the process ends with status 1, saying why, when its
+    // connection to the session bus is lost (the bus ended, or dropped the
+    // connection). A session bus goes with its session, at logout: a copy
+    // that stayed would have no item to show, would be ended by no one, and
+    // would keep every later start of the user's from running. The
+    // connection cannot be made again in the process either: Qt keeps the
+    // one it made, closed, for everything that uses the session bus.
+    void EndWithTheBus();
+
 private:
     std::unique_ptr<QDBusServiceWatcher> m_watch;
     std::unique_ptr<QTimer> m_hostCame;
+    std::unique_ptr<QTimer> m_busGone;
 };

@@ -10,9 +10,11 @@
 // none, as before. Asked to end meanwhile (SIGTERM, SIGINT, SIGHUP), it ends
 // at once, with status 0, as the program does.
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/desktop_images.h"
 #include "platform/desktop/end_signals.h"
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_event_loop.h"
+#include "platform/desktop/qt/qt_images.h"
 #include "platform/desktop/qt/qt_notification_area.h"
 #include "platform/no_destructor.h"
 
@@ -53,6 +55,19 @@ QApplication& Application(int& argc, char** argv) {
     static KNoDestructor<QApplication> app(count, argv);
     argc = count;
     return *app;
+}
+
+// Every window says whose it is, as the desktop entry the package installs
+// names the program: its class (on X11 the program's name, which task
+// managers match to the entry; on Wayland the entry's own name), and the
+// program's icon in its title bar and task switcher, where it would have a
+// generic one.
+void NameTheProgram(QApplication& app) {
+    app.setApplicationName(QStringLiteral("Kestro"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestro"));
+    if (const HICON icon = kgdi::ProgramIcon()) {
+        QApplication::setWindowIcon(KQtIcon(icon));
+    }
 }
 
 // What the desktop is made of on top of the application, taken down by
@@ -115,6 +130,7 @@ bool KStartDesktop(int& argc, char** argv, std::chrono::seconds panelWait, std::
     QApplication& app = Application(argc, argv);
     qInstallMessageHandler(before);
     app.setQuitOnLastWindowClosed(false);
+    NameTheProgram(app);
     auto session = std::make_unique<KQtSession>();
     session->loop = std::make_unique<KQtEventLoop>();
     session->desktop = std::make_unique<KQtDesktop>();

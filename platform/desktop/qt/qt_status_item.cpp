@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -103,14 +104,16 @@ int KQtBalloonTimeout(const KBalloonView& balloon) {
     return static_cast<int>(std::clamp<UINT>(balloon.timeoutMs, 10000, 30000));
 }
 
-KQtStatusItem::KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display display)
+KQtStatusItem::KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display display,
+                             std::function<void(KDesktopToken, const KModalAnswer&)> answerOwn)
     : m_bus(std::move(bus)), m_hwnd(icon.hwnd), m_id(icon.id), m_display(display),
-      m_pixmaps(PixmapsOf(icon.icon)), m_tip(QString::fromUtf8(icon.tip)) {
+      m_pixmaps(PixmapsOf(icon.icon)), m_iconName(KQtIconName(icon.icon)),
+      m_tip(QString::fromUtf8(icon.tip)) {
     KQtRegisterDbusTypes();
     static int s_items = 0;
     m_service = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(++s_items);
-    m_menu =
-        std::make_unique<KQtDbusMenu>(m_bus, kMenuPath, [this] { Act(KIconAction::kContextMenu); });
+    m_menu = std::make_unique<KQtDbusMenu>(
+        m_bus, kMenuPath, [this] { Act(KIconAction::kContextMenu); }, std::move(answerOwn));
 }
 
 KQtStatusItem::~KQtStatusItem() {
@@ -159,6 +162,7 @@ bool KQtStatusItem::Publish() {
 
 void KQtStatusItem::SetIcon(HICON icon) {
     m_pixmaps = PixmapsOf(icon);
+    m_iconName = KQtIconName(icon);
     Emit("NewIcon");
 }
 
@@ -202,15 +206,22 @@ void KQtStatusItem::SendNotification(const KBalloonView& balloon, bool bMarkup) 
     if (bMarkup) {
         body = body.toHtmlEscaped();
     }
+    // Who sends it goes with it: the program's name, its icon and its
+    // desktop entry by the names the package installs them under. The
+    // balloon's own picture is the notification's image, which daemons
+    // show before the program's icon.
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("kestro"));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    if (const QString picture = NotificationIcon(balloon.icon); !picture.isEmpty()) {
+        hints.insert(QStringLiteral("image-path"), picture);
+    }
     if (balloon.silent) {
         hints.insert(QStringLiteral("suppress-sound"), true);
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath,
                                                        kNotifications, QStringLiteral("Notify"));
-    call << QStringLiteral("Kestro") << m_notification << NotificationIcon(balloon.icon)
+    call << QStringLiteral("Kestro") << m_notification << QStringLiteral("kestro")
          << QString::fromUtf8(balloon.title) << body << QStringList() << hints
          << KQtBalloonTimeout(balloon);
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
@@ -235,13 +246,12 @@ void KQtStatusItem::NotificationFailed(const QDBusError& error) {
 }
 
 bool KQtStatusItem::Present(KDesktopToken token, const KPopupRequest& request) {
-    if (m_ownPopupWanted && m_display == Display::kX11) {
-        m_ownPopupWanted = false;
-        return false;
-    }
     // On Wayland every popup goes to the host, even one no host asked for:
     // shown by the program itself it would be a window of its own.
-    if (!m_menu->Wanted() && m_display == Display::kX11) {
+    const bool own =
+        m_display == Display::kX11 && (std::exchange(m_ownPopupWanted, false) || !m_menu->Wanted());
+    if (own) {
+        m_menu->ShownByDesktop(token, request.entries);
         return false;
     }
     m_menu->Show(token, request.entries);
@@ -303,6 +313,9 @@ QVariant KQtStatusItem::Property(const QString& name) const {
     }
     if (name == QLatin1String("WindowId")) {
         return 0;
+    }
+    if (name == QLatin1String("IconName")) {
+        return m_iconName;
     }
     if (name == QLatin1String("IconPixmap")) {
         return QVariant::fromValue(m_pixmaps);

@@ -11,10 +11,10 @@
 // once, so one double click opens one About box.
 //
 // ContextMenu (a host asking the item to show a menu of its own) opens the
-// desktop's own popup on X11, where a popup stands where it is put. A Wayland
-// client cannot put a popup by a panel's icon (it would be a toplevel
-// window of its own), so there the call is refused and the host is pointed
-// at the menu it can draw.
+// desktop's own popup on X11, where a popup stands where it is put; while
+// it is open, the exported menu is that popup. A Wayland client cannot put
+// a popup by a panel's icon (it would be a toplevel window of its own), so
+// there the call is refused and the host is pointed at the menu it can draw.
 #pragma once
 
 #include "platform/desktop/desktop.h"
@@ -24,6 +24,7 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,7 +38,10 @@ class KQtStatusItem final : public QDBusVirtualObject {
 public:
     enum class Display { kX11, kWayland };
 
-    KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display display);
+    // `answerOwn` answers a popup the desktop shows itself and takes it
+    // away, for a host's click on one of its entries.
+    KQtStatusItem(QDBusConnection bus, const KIconView& icon, Display display,
+                  std::function<void(KDesktopToken, const KModalAnswer&)> answerOwn);
     // Leaves the bus, which tells the watcher that the item is gone.
     ~KQtStatusItem() override;
     KQtStatusItem(const KQtStatusItem&) = delete;
@@ -60,7 +64,8 @@ public:
     // A popup the platform shows: true when the host draws it from the
     // item's menu, false when the desktop is to show its own.
     bool Present(KDesktopToken token, const KPopupRequest& request);
-    // The platform took the popup away itself.
+    // The popup of `token` is over: the desktop answered it, or the platform
+    // took it away.
     void Forget(KDesktopToken token);
 
     QString introspect(const QString& path) const override;
@@ -81,6 +86,9 @@ private:
     Display m_display;
     QString m_service;
     KQtDbusPixmaps m_pixmaps;
+    // The theme's name for the icon, which hosts draw at their own size;
+    // the pixmaps are for hosts without that theme. Empty: pixmaps only.
+    QString m_iconName;
     QString m_tip;
     std::unique_ptr<KQtDbusMenu> m_menu;
     bool m_ownPopupWanted = false; // ContextMenu asked for the desktop's own popup

@@ -13,9 +13,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,11 +31,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The font configuration library keeps caches it never frees; under the
@@ -670,6 +674,56 @@ TEST_F(QtDesktopTest, AMessageBoxShowsItsTextAsItStands) {
         });
         EXPECT_EQ(MessageBoxA(owner, text, "Kestro", MB_OK), IDOK);
         EXPECT_EQ(heard, std::vector<std::string>{text});
+    }
+}
+
+// fc-match's family and foundry for `face`: the face every program on this
+// desktop draws when it asks for that one.
+std::pair<QString, QString> DesktopMatch(const char* face) {
+    const std::string command =
+        std::string("fc-match -f '%{family[0]}\\t%{foundry}' '") + face + "' 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            out += buffer;
+        }
+        ::pclose(pipe);
+    }
+    const QStringList parts = QString::fromStdString(out).split(QLatin1Char('\t'));
+    return {parts.value(0), parts.value(1)};
+}
+
+// The font dialog opens on the face the program asks for, at its size; where
+// the face is not installed, on the one the desktop stands in for it (from
+// the same foundry, where the list holds the family from more than one),
+// never on the list's first or the desktop's own face.
+TEST_F(QtDesktopTest, TheFontDialogOpensOnTheFaceTheDesktopDrawsForTheOneAskedFor) {
+    for (const char* face : {"Times New Roman", "Courier New", "Arial", "DejaVu Sans"}) {
+        SCOPED_TRACE(face);
+        const auto [family, foundry] = DesktopMatch(face);
+        ASSERT_FALSE(family.isEmpty()) << "no fc-match (scripts/bootstrap installs fontconfig)";
+        QString listed;
+        double points = 0;
+        Then([&] {
+            QFontDialog* dialog = Shown<QFontDialog>();
+            ASSERT_NE(dialog, nullptr);
+            listed = dialog->findChild<QListView*>()->currentIndex().data().toString();
+            points = dialog->currentFont().pointSizeF();
+            Press(dialog, Qt::Key_Escape);
+        });
+        LOGFONTA lf{};
+        lf.lfHeight = -MulDiv(12, desktop.LogPixelsY(), 72);
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
+        CHOOSEFONTA cf{};
+        cf.lStructSize = sizeof cf;
+        cf.lpLogFont = &lf;
+        cf.Flags = CF_EFFECTS | CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+        EXPECT_FALSE(ChooseFontA(&cf));
+        const QString withFoundry = family + " [" + foundry + "]";
+        EXPECT_TRUE(listed == family || listed == withFoundry)
+            << listed.toStdString() << ", where fc-match gives " << withFoundry.toStdString();
+        EXPECT_NEAR(points, 12, 0.5);
     }
 }
 

@@ -3,6 +3,7 @@
 // startup-notification messages a window manager reads from the root window.
 #include "platform/desktop/qt/qt_desktop.h"
 #include "platform/desktop/qt/qt_launch_focus.h"
+#include "x_display.h"
 
 #include <QApplication>
 
@@ -20,8 +21,6 @@
 #include <vector>
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -33,34 +32,11 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-pid_t g_server = 0;
-
-// Starts Xvfb on a display it picks, and Qt on it; false when there is none.
+// Xvfb, and Qt on it; false when there is none.
 bool StartDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) {
+    if (!StartXDisplay()) {
         return false;
     }
-    g_server = ::fork();
-    if (g_server == 0) {
-        ::close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                 "640x480x24", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') {
-        number += c;
-    }
-    ::close(fds[0]);
-    if (number.empty()) {
-        return false;
-    }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    qputenv("QT_QPA_PLATFORM", "xcb");
     static int argc = 1;
     static char name[] = "platform_qt_launch_focus_test";
     static char* argv[] = {name, nullptr};
@@ -143,13 +119,7 @@ protected:
             GTEST_SKIP() << "no X server to start";
         }
     }
-    static void TearDownTestSuite() {
-        if (g_server > 0) {
-            ::kill(g_server, SIGTERM);
-            ::waitpid(g_server, nullptr, 0);
-            g_server = 0;
-        }
-    }
+    static void TearDownTestSuite() { StopXDisplay(); }
 
     static KProcessRequest Request() {
         KProcessRequest request;

@@ -232,6 +232,181 @@ TEST_F(MenuLayoutTest, AHostGetsTheSubtreeToTheDepthAndWithThePropertiesItAsksFo
     EXPECT_FALSE(layout.Properties(99, {}));
 }
 
+// A level longer than a host can show is its first entries, one entry for
+// the rest, and its last ones, where a menu keeps what it always has; its
+// entries choose as in the popup, and keep their ids as any other.
+TEST_F(MenuLayoutTest, ALongLevelIsItsHeadAnEntryForTheRestAndItsTail) {
+    const auto items = [](UINT count) {
+        std::vector<KMenuEntryView> entries;
+        for (UINT i = 1; i <= count; ++i) {
+            entries.push_back(String(i, ("Item " + std::to_string(i)).c_str()));
+        }
+        return entries;
+    };
+    std::vector<KMenuEntryView> entries = items(200000);
+    KMenuEntryView sub;
+    sub.kind = KMenuEntryView::Kind::kPopup;
+    sub.text = "Sub";
+    sub.children = items(3000);
+    entries.insert(entries.begin(), sub);
+
+    KQtMenuLayout layout;
+    layout.Build(entries);
+    const std::optional<KQtDbusMenuNode> root = layout.Node(0, -1, {});
+    ASSERT_TRUE(root);
+    constexpr qsizetype kShown = KQtMenuLayout::kLevelEntries;
+    constexpr qsizetype kHead = kShown - KQtMenuLayout::kTailEntries - 1;
+    ASSERT_EQ(root->children.size(), kShown);
+    ASSERT_EQ(root->children[0].children.size(), kShown) << "a submenu's level too";
+    const auto label = [](const KQtDbusMenuNode& node) {
+        return node.properties.value(QStringLiteral("label")).toString().toStdString();
+    };
+    const KQtDbusMenuNode& rest = root->children[kHead];
+    EXPECT_EQ(label(rest), "\xE2\x80\xA6 and 199002 more"); // of the 200,001 entries
+    EXPECT_EQ(rest.properties.value(QStringLiteral("enabled")), QVariant(false));
+    EXPECT_EQ(layout.CommandOf(rest.id), 0u);
+    EXPECT_EQ(label(root->children[kHead - 1]), "Item 990");
+    EXPECT_EQ(label(root->children[kHead + 1]), "Item 199993");
+    EXPECT_EQ(label(root->children.back()), "Item 200000");
+    EXPECT_EQ(layout.CommandOf(root->children.back().id), 200000u);
+    EXPECT_EQ(label(root->children[0].children[kHead]), "\xE2\x80\xA6 and 2001 more");
+    EXPECT_FALSE(layout.Holds(5000, QStringLiteral("Item 5000"))) << "an entry left out";
+    EXPECT_LE(layout.Bytes(), KQtMenuLayout::kMaxBytes);
+
+    // One more item: the head and the end stay where they stood.
+    const int firstId = root->children[1].id;
+    const int exitId = root->children.back().id;
+    entries.insert(entries.end() - 1, String(7, "Inserted"));
+    layout.Build(entries);
+    const std::optional<KQtDbusMenuNode> again = layout.Node(0, 1, {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->children[1].id, firstId);
+    EXPECT_EQ(label(again->children[kHead]), "\xE2\x80\xA6 and 199003 more");
+    EXPECT_EQ(again->children.back().id, exitId);
+    EXPECT_EQ(label(again->children[kShown - 2]), "Inserted");
+}
+
+TEST_F(MenuLayoutTest, ALongLabelIsCutOnACharacterAndAHugePictureIsLeftOut) {
+    std::string umlauts;
+    for (int i = 0; i < 3000; ++i) {
+        umlauts += "\xC3\xBC"; // two bytes each
+    }
+    std::vector<std::uint32_t> noise(400 * 400);
+    std::uint32_t seed = 1;
+    for (std::uint32_t& pixel : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = seed | 0xFF000000u;
+    }
+    std::vector<KMenuEntryView> entries{String(1, ("x" + umlauts).c_str()),
+                                        String(2, (std::string(1023, 'a') + "&b").c_str()),
+                                        String(3, "Checked, pictured hugely")};
+    entries[2].checked = true;
+    entries[2].bmpChecked = kgdi::CreateBitmap(KImage{400, 400, noise});
+    KQtMenuLayout layout;
+    layout.Build(entries);
+    const QString cut = layout.Properties(1, {})->value(QStringLiteral("label")).toString();
+    EXPECT_EQ(cut, QString::fromUtf8("x" + umlauts.substr(0, 1022) + "\xE2\x80\xA6"));
+    // Cut after the '&', which would mark the ellipsis.
+    EXPECT_EQ(layout.Properties(2, {})->value(QStringLiteral("label")).toString(),
+              QString::fromUtf8(std::string(1023, 'a') + "\xE2\x80\xA6"));
+    EXPECT_EQ(Dump(layout, 3), "3 label=Checked, pictured hugely toggle-state=1 "
+                               "toggle-type=checkmark\n");
+}
+
+// Many long levels, each within what a level may show, and all of them far
+// over what a reply may be: the levels nearest the root come first, each
+// whole or as one entry for it, then the pictures level by level.
+TEST_F(MenuLayoutTest, TheWholeStaysWithinTheBoundTheLevelsNearestTheRootFirst) {
+    const HBITMAP ball =
+        kgdi::CreateBitmap(KImage{3, 2, std::vector<std::uint32_t>(6, 0xFF00FF00)});
+    std::vector<KMenuEntryView> entries;
+    UINT command = 1;
+    for (int s = 0; s < 40; ++s) {
+        KMenuEntryView sub;
+        sub.kind = KMenuEntryView::Kind::kPopup;
+        sub.text = "Sub " + std::to_string(s);
+        sub.bmpUnchecked = ball;
+        for (int i = 0; i < 990; ++i) {
+            sub.children.push_back(String(command++, std::string(1000, 'x').c_str()));
+            sub.children.back().bmpUnchecked = ball;
+            sub.children.back().checked = i == 0;
+            sub.children.back().bmpChecked = ball;
+        }
+        entries.push_back(sub);
+    }
+    KQtMenuLayout layout;
+    layout.Build(entries);
+    EXPECT_LE(layout.Bytes(), KQtMenuLayout::kMaxBytes);
+    const std::optional<KQtDbusMenuNode> root = layout.Node(0, -1, {});
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->children.size(), 40);
+    const QString iconData = QStringLiteral("icon-data");
+    std::size_t whole = 0;
+    for (const KQtDbusMenuNode& sub : root->children) {
+        EXPECT_TRUE(sub.properties.contains(iconData)) << "the root's pictures go first";
+        if (sub.children.size() == 990) {
+            EXPECT_EQ(whole, static_cast<std::size_t>(&sub - &root->children[0]))
+                << "a level after one left out";
+            ++whole;
+            continue;
+        }
+        ASSERT_EQ(sub.children.size(), 1);
+        EXPECT_EQ(sub.children[0].properties.value(QStringLiteral("label")).toString(),
+                  QString::fromUtf8("\xE2\x80\xA6 and 990 more"));
+    }
+    EXPECT_GT(whole, 0u);
+    EXPECT_LT(whole, 40u);
+    // The first submenu's pictures fit, the last whole one's did not: its
+    // checked entry shows the host's mark instead.
+    EXPECT_TRUE(root->children[0].children[1].properties.contains(iconData));
+    const QVariantMap& lastChecked = root->children[qsizetype(whole - 1)].children[0].properties;
+    EXPECT_FALSE(lastChecked.contains(iconData));
+    EXPECT_EQ(lastChecked.value(QStringLiteral("toggle-state")), QVariant(1));
+    // What was left out chooses nothing.
+    EXPECT_EQ(layout.CommandOf(root->children.back().children[0].id), 0u);
+    EXPECT_FALSE(layout.Holds(command - 1, QString::fromStdString(std::string(1000, 'x'))));
+}
+
+// The bus takes no message nested much more than twenty levels deep.
+TEST_F(MenuLayoutTest, ASubmenuTooDeepIsOneEntryForWhatItHolds) {
+    KMenuEntryView deep;
+    deep.kind = KMenuEntryView::Kind::kPopup;
+    deep.text = "Deepest";
+    deep.children = {String(1, "One"), String(2, "Two")};
+    for (int i = 0; i < 40; ++i) {
+        KMenuEntryView outer;
+        outer.kind = KMenuEntryView::Kind::kPopup;
+        outer.text = "Level";
+        outer.children = {deep};
+        deep = outer;
+    }
+    KQtMenuLayout layout;
+    layout.Build({deep});
+    std::optional<KQtDbusMenuNode> node = layout.Node(0, -1, {});
+    ASSERT_TRUE(node);
+    std::size_t level = 0;
+    for (; !node->children.isEmpty(); ++level) {
+        ASSERT_EQ(node->children.size(), 1);
+        node = node->children[0];
+    }
+    EXPECT_EQ(level, KQtMenuLayout::kDeepestLevel + 1);
+    EXPECT_EQ(node->properties.value(QStringLiteral("label")).toString(),
+              QString::fromUtf8("\xE2\x80\xA6 and 1 more"));
+}
+
+TEST_F(MenuLayoutTest, GroupPropertiesGiveEachEntryOnceInTheOrderAsked) {
+    KQtMenuLayout layout;
+    layout.Build({String(10, "One"), String(11, "Two")});
+    QList<int> ids(100000, 2);
+    ids.insert(1, 99);
+    ids.insert(2, 1);
+    const KQtDbusMenuPropertiesList found = layout.GroupProperties(ids, {QStringLiteral("label")});
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found[0].id, 2);
+    EXPECT_EQ(found[0].properties.value(QStringLiteral("label")).toString(), "Two");
+    EXPECT_EQ(found[1].id, 1);
+}
+
 TEST_F(MenuLayoutTest, AnEmptyPopupIsARootWithNoChildren) {
     KQtMenuLayout layout;
     EXPECT_EQ(Dump(layout), "0 children-display=submenu\n");
