@@ -26,8 +26,11 @@ namespace {
 
 constexpr const char* kAbout = "About Kestro - Quorvane";
 
-// LXQt's panel (scripts/session's lxqt-panel) is left out: given the theme's
-// name for the icon, version 1.2 draws no icon at all here.
+// scripts/session has two more that are left out. LXQt's panel
+// (lxqt-panel): given the theme's name for the icon, version 1.2 draws no
+// icon at all here. GNOME Shell (gnome-shell): after an edit its menu lacks
+// the first separator, its top bar is not as it was after a restart, and
+// its menus come late when several shells run at once.
 constexpr const char* kHosts[] = {"waybar", "xfce4-panel", "mate-panel", "mate-panel-xembed",
                                   "plasma"};
 
@@ -58,9 +61,9 @@ bool KeepsTheMenusSize(const std::string& host) {
     return host == "waybar" || host == "xfce4-panel";
 }
 
-// The colour of the host's menus: white but in Plasma's theme.
+// The colour of the host's menus: white but in Plasma's and GNOME's themes.
 std::uint32_t MenuBackground(const std::string& host) {
-    return host == "plasma" ? 0xf4f5f5 : 0xffffff;
+    return host == "plasma" ? 0xf4f5f5 : host == "gnome-shell" ? 0x303030 : 0xffffff;
 }
 
 class HostTest : public testing::TestWithParam<const char*> {
