@@ -34,6 +34,8 @@ void KInstallDesktop(KDesktop* desktop, KEventLoop* loop) {
     g_loop = loop;
 }
 
+void KDesktop::MenusChanged(HWND) {}
+
 void KDesktop::Diagnostic(const KDiagnostic& diagnostic) {
     // One write for the line, so that it stays whole beside what others
     // write to the same terminal or log.

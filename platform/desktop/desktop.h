@@ -406,6 +406,11 @@ public:
     virtual void WindowVisibleChanged(HWND hwnd, bool visible) = 0;
     virtual void FocusChanged(HWND focus) = 0;
     virtual void WindowDestroyed(HWND hwnd) = 0;
+    // A window's menu bar was drawn anew: the program changed its menus (it
+    // does as it reads its menu again). A desktop that hands a popup's
+    // entries to others before it is shown may tell them; nothing else
+    // follows from it.
+    virtual void MenusChanged(HWND hwnd);
 
     // The one sink of diagnostics, reached through KReportDiagnostic. Each
     // is written to standard error as a line of its own, unless a desktop

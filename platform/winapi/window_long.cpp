@@ -237,5 +237,9 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu) {
 
 BOOL DrawMenuBar(HWND hWnd) {
     KWindow* w = Checked(hWnd);
-    return w && !(w->style & WS_CHILD) ? TRUE : FALSE;
+    if (!w || (w->style & WS_CHILD)) {
+        return FALSE;
+    }
+    KCurrentDesktop().MenusChanged(hWnd);
+    return TRUE;
 }

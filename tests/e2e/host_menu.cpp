@@ -28,17 +28,41 @@ std::vector<std::string> TopLevel(const std::string& popup) {
     return entries;
 }
 
+// A window's place on the screen, as xdotool gives it; empty when it has none.
+Box WindowBox(const std::string& window) {
+    const std::string shape = Shell("xdotool getwindowgeometry --shell " + window).out;
+    const auto value = [&](const std::string& name) {
+        const auto at = shape.find(name + "=");
+        return at == std::string::npos ? -1 : std::atoi(shape.c_str() + at + name.size() + 1);
+    };
+    return {value("X"), value("Y"), value("WIDTH"), value("HEIGHT")};
+}
+
 } // namespace
 
-HostMenu::HostMenu(const XSession& session, HostInput& input)
-    : m_session(session), m_input(input) {}
+HostMenu::HostMenu(const XSession& session, HostInput& input, Drawn drawn, std::uint32_t background)
+    : m_session(session), m_input(input), m_drawn(drawn), m_background(background) {}
 
 Picture HostMenu::Shot(const std::string& name) const {
     const std::string path = m_session.Root() + "/" + name + ".png";
     return m_session.Screenshot(path) ? Picture::FromPng(path) : Picture();
 }
 
+Picture HostMenu::SettledShot() const {
+    Picture last = Shot();
+    WaitUntil([&] {
+        Picture now = Shot();
+        const bool same = !now.Empty() && !last.Empty() && now.ChangedFrom(last).Empty();
+        last = std::move(now);
+        return same;
+    });
+    return last;
+}
+
 std::vector<std::string> HostMenu::Items() const {
+    if (DrawnByProgram()) {
+        return m_session.DockedIcons();
+    }
     const ShellResult result = m_session.SessionShell(
         "gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path "
         "/StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get "
@@ -53,6 +77,15 @@ std::vector<std::string> HostMenu::Items() const {
 }
 
 std::string HostMenu::WaitForIcon(const Picture& before) {
+    if (DrawnByProgram()) {
+        // The icon is the program's own window, where the tray put it.
+        if (!WaitUntil([&] {
+                const std::vector<std::string> icons = m_session.DockedIcons();
+                return !icons.empty() && !(m_icon = WindowBox(icons.front())).Empty();
+            })) {
+            return "no icon docked";
+        }
+    }
     // The icon is what the host drew when the item came; a host may draw it
     // in steps (waybar does), so it is there once two pictures in a row agree.
     if (!WaitUntil([&] {
@@ -63,6 +96,9 @@ std::string HostMenu::WaitForIcon(const Picture& before) {
             return settled;
         })) {
         return "the host drew no icon";
+    }
+    if (DrawnByProgram()) {
+        return {};
     }
     m_icon = m_docked.ChangedFrom(before);
     if (m_icon.width > 48 || m_icon.height > 48) {
@@ -80,6 +116,8 @@ std::vector<std::string> HostMenu::Toplevels() const {
         for (std::sregex_iterator at(tree.begin(), tree.end(), window), end; at != end; ++at) {
             found.push_back((*at)[1]);
         }
+    } else if (DrawnByProgram()) {
+        found = m_session.OtherWindows();
     } else {
         std::istringstream ids(
             m_session.SessionShell("xdotool search --onlyvisible --classname kestro").out);
@@ -94,7 +132,10 @@ std::vector<Row> HostMenu::OpenMenu(const std::string& expected) {
     std::vector<Row> rows;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt > 0 && !(rows = MenuRows(expected)).empty()) {
-            return rows;
+            return rows; // it came late
+        }
+        if (attempt > 0 && AnyMenu()) {
+            break; // a menu came, but not this one
         }
         EXPECT_TRUE(m_input.Move(m_icon.CentreX(), m_icon.CentreY()));
         EXPECT_TRUE(m_input.Click(HostInput::Button::Right));
@@ -107,7 +148,40 @@ std::vector<Row> HostMenu::OpenMenu(const std::string& expected) {
     return {};
 }
 
+bool HostMenu::AnyMenu() const {
+    if (DrawnByProgram()) {
+        const std::vector<AccessibleWindow> windows = m_session.Windows();
+        return std::any_of(windows.begin(), windows.end(), [](const AccessibleWindow& w) {
+            return w.front().role == "popup-menu";
+        });
+    }
+    const Picture shot = Shot("menu");
+    return !shot.MenuPanes({0, 0, shot.Width(), shot.Height()}, m_background).empty();
+}
+
+std::vector<Row> HostMenu::ProgramRows(const std::string& popup) {
+    std::vector<Row> rows;
+    for (const AccessibleWindow& window : m_session.Windows()) {
+        if (window.front().role != "popup-menu" || MenuEntries(window) != popup) {
+            continue;
+        }
+        for (const Accessible& entry : window) {
+            if (entry.depth == window.front().depth + 1 &&
+                (entry.role == "menu-item" || entry.role == "menu")) {
+                rows.push_back({entry.name, entry.x + entry.width / 2, entry.y + entry.height / 2});
+            }
+        }
+        const Accessible& menu = window.front();
+        m_menu = {menu.x, menu.y, menu.width, menu.height};
+        Shot("menu"); // for KeepPictureOfTheMenu
+    }
+    return rows;
+}
+
 std::vector<Row> HostMenu::MenuRows(const std::string& popup) {
+    if (DrawnByProgram()) {
+        return ProgramRows(popup);
+    }
     const Picture shot = Shot("menu");
     std::vector<std::vector<std::string>> groups(1);
     for (const std::string& entry : TopLevel(popup)) {
@@ -117,7 +191,8 @@ std::vector<Row> HostMenu::MenuRows(const std::string& popup) {
             groups.back().push_back(entry);
         }
     }
-    const std::vector<Box> panes = shot.MenuPanes({0, 0, shot.Width(), shot.Height()});
+    const std::vector<Box> panes =
+        shot.MenuPanes({0, 0, shot.Width(), shot.Height()}, m_background);
     if (panes.size() != groups.size()) {
         return {};
     }
@@ -159,10 +234,7 @@ void HostMenu::CloseMenu() {
     // A click away from it closes a host's menu.
     EXPECT_TRUE(m_input.Move(512, 500));
     EXPECT_TRUE(m_input.Click(HostInput::Button::Left));
-    EXPECT_TRUE(WaitUntil([&] {
-        const Picture shot = Shot();
-        return shot.MenuPanes({0, 0, shot.Width(), shot.Height()}).empty();
-    })) << "the menu stayed";
+    EXPECT_TRUE(WaitUntil([&] { return !AnyMenu(); })) << "the menu stayed";
 }
 
 void HostMenu::CloseBox() {

@@ -1,9 +1,13 @@
-// The real program on real StatusNotifierItem hosts from Debian: waybar on
-// headless sway (Wayland) and xfce4-panel's status tray on Xvfb (X11), each
-// on a private session bus. The host draws Kestro's menu itself; the cases
-// find the icon and the menu's rows on pictures of the screen and click them
-// with real input, and read back what Kestro showed as a screen reader reads
-// it, through the accessibility bus.
+// The real program on real desktops' panels from Debian, each on a private
+// session bus with private folders: waybar on headless sway (Wayland);
+// xfce4-panel's status tray, MATE's panel and LXQt's panel on Xvfb (X11).
+// These take StatusNotifierItems and draw Kestro's menu themselves; the
+// cases find the icon and the menu's rows on pictures of the screen. MATE's
+// panel with its item support off is an XEmbed tray: the icon docks there,
+// found by its window's geometry, and Kestro draws its own popup, whose rows
+// the accessibility tree places. Either way the rows are clicked with real
+// input, and what Kestro showed is read back as a screen reader reads it,
+// through the accessibility bus.
 // Each case skips, saying why, where its host cannot be started.
 #include "host_menu.h"
 #include "window_hints.h"
@@ -13,6 +17,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +26,44 @@ namespace {
 
 constexpr const char* kAbout = "About Kestro - Quorvane";
 
-// Case names: ...Hosts/HostTest.X/Waybar and .../XfcePanel.
+// scripts/session has two more that are left out. LXQt's panel
+// (lxqt-panel): given the theme's name for the icon, version 1.2 draws no
+// icon at all here. GNOME Shell (gnome-shell): after an edit its menu lacks
+// the first separator, its top bar is not as it was after a restart, and
+// its menus come late when several shells run at once.
+constexpr const char* kHosts[] = {"waybar", "xfce4-panel", "mate-panel", "mate-panel-xembed",
+                                  "plasma"};
+
+// Case names: ...Hosts/HostTest.X/Waybar, .../XfcePanel and so on.
 std::string HostName(const testing::TestParamInfo<const char*>& host) {
-    return std::string(host.param) == "waybar" ? "Waybar" : "XfcePanel";
+    std::string name;
+    bool upper = true;
+    for (const char* c = host.param; *c; ++c) {
+        if (*c == '-') {
+            upper = true;
+        } else {
+            name += upper ? static_cast<char>(std::toupper(*c)) : *c;
+            upper = false;
+        }
+    }
+    return name;
+}
+
+// The tray among the hosts: the program draws its own popup there.
+HostMenu::Drawn DrawnOn(const std::string& host) {
+    return host == "mate-panel-xembed" ? HostMenu::Drawn::ByProgram : HostMenu::Drawn::ByHost;
+}
+
+// Hosts that draw the menu through libdbusmenu-gtk keep the size a menu had
+// when it was last shown: the first menu after an edit that makes it taller
+// shows its rows below a scroll arrow, whatever the item tells.
+bool KeepsTheMenusSize(const std::string& host) {
+    return host == "waybar" || host == "xfce4-panel";
+}
+
+// The colour of the host's menus: white but in Plasma's and GNOME's themes.
+std::uint32_t MenuBackground(const std::string& host) {
+    return host == "plasma" ? 0xf4f5f5 : host == "gnome-shell" ? 0x303030 : 0xffffff;
 }
 
 class HostTest : public testing::TestWithParam<const char*> {
@@ -37,11 +77,12 @@ protected:
         if (!m_input->Error().empty()) {
             GTEST_SKIP() << "no input for " << GetParam() << ": " << m_input->Error();
         }
-        m_host = std::make_unique<HostMenu>(m_session, *m_input);
+        m_host = std::make_unique<HostMenu>(m_session, *m_input, DrawnOn(GetParam()),
+                                            MenuBackground(GetParam()));
         // Out of the way: nothing is hovered, and the pointer's picture
         // stays where it is while the icon comes.
         ASSERT_TRUE(m_input->Move(512, 500));
-        const Picture before = m_host->Shot();
+        const Picture before = m_host->SettledShot();
         ASSERT_EQ(m_session.StartProgram(kSmallDefinition, 5), "");
         ASSERT_TRUE(WaitUntil([&] { return !m_host->Items().empty(); }, 15s))
             << "the item did not register; the program said:\n"
@@ -71,7 +112,19 @@ protected:
     std::string m_item;
 };
 
-TEST_P(HostTest, TheItemRegistersWithItsTitle) {
+TEST_P(HostTest, TheItemRegistersWithItsTitleOrTheIconDocksInTheTray) {
+    if (m_host->DrawnByProgram()) {
+        // No watcher on the bus: the icon is one window docked in the tray.
+        EXPECT_EQ(m_session.DockedIcons().size(), 1u);
+        EXPECT_EQ(m_session
+                      .SessionShell("gdbus call --session --dest org.freedesktop.DBus "
+                                    "--object-path /org/freedesktop/DBus --method "
+                                    "org.freedesktop.DBus.NameHasOwner "
+                                    "org.kde.StatusNotifierWatcher")
+                      .out,
+                  "(false,)\n");
+        return;
+    }
     EXPECT_NE(ItemProperty("Title").find("'Kestro'"), std::string::npos) << ItemProperty("Title");
     EXPECT_NE(ItemProperty("Menu").find("/MenuBar"), std::string::npos)
         << "no menu exported: " << ItemProperty("Menu");
@@ -79,7 +132,7 @@ TEST_P(HostTest, TheItemRegistersWithItsTitle) {
     EXPECT_EQ(ItemProperty("IconName"), "(<'dialog-information'>,)\n");
 }
 
-TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoWindowOfKestros) {
+TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoOtherWindow) {
     const std::vector<Row> rows = m_host->OpenMenu();
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].label, "Greeting");
@@ -87,7 +140,8 @@ TEST_P(HostTest, ARightClickShowsTheFilesEntriesAboveTheProgramsOwnAndNoWindowOf
     EXPECT_EQ(rows[2].label, "About...");
     EXPECT_EQ(rows[3].label, "Options...");
     EXPECT_EQ(rows[4].label, "Exit");
-    EXPECT_TRUE(m_host->Toplevels().empty())
+    // On a tray the popup is the program's one window; a host draws it.
+    EXPECT_EQ(m_host->Toplevels().size(), m_host->DrawnByProgram() ? 1u : 0u)
         << "a window of Kestro's showed: " << testing::PrintToString(m_host->Toplevels());
     m_host->KeepPictureOfTheMenu(std::string(KESTRO_E2E_ARTEFACTS) + "/" + GetParam() +
                                  "-menu.png");
@@ -122,6 +176,19 @@ TEST_P(HostTest, AMessageBoxEntryShowsItsBox) {
     m_host->CloseBox();
 }
 
+TEST_P(HostTest, ChoosingOptionsOpensTheDialogWithTheStoredValues) {
+    const std::size_t seen = m_session.Shown().size();
+    m_host->Choose("Options...");
+    const auto options = m_session.WaitForShown("dialog", seen, 5s, "Options");
+    ASSERT_TRUE(options) << m_session.ProgramLog();
+    const Accessible* minutes = FindIn(*options, "text", "Check for modifications every");
+    const Accessible* file = FindIn(*options, "text", "File to check");
+    ASSERT_TRUE(minutes && file) << Describe(*options);
+    EXPECT_EQ(minutes->text, "5");
+    EXPECT_EQ(file->text, m_session.Root() + "/menu.dat");
+    m_host->CloseBox();
+}
+
 TEST_P(HostTest, ADoubleClickOpensOneAboutBox) {
     const std::size_t seen = m_session.Shown().size();
     ASSERT_TRUE(m_input->Move(m_host->Icon().CentreX(), m_host->Icon().CentreY()));
@@ -141,14 +208,23 @@ TEST_P(HostTest, ADoubleClickOpensOneAboutBox) {
     m_host->CloseBox();
 }
 
-TEST_P(HostTest, AnEditedFileReachesTheNextMenu) {
+TEST_P(HostTest, AnEditedFileReachesTheNextMenuAtItsFullSize) {
     // Shown once first: a host that keeps the layout it fetched must still
-    // show the new one.
+    // show the new one, and one that keeps the menu's size must be told it
+    // grew (else its rows are cut off below a scroll arrow).
     ASSERT_EQ(m_host->OpenMenu().size(), 5u);
     m_host->CloseMenu();
-    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Edited\nFUNCTION NONE\n"));
-    const std::vector<Row> rows = m_host->OpenMenu("Edited\t-\tAbout...\tOptions...\t-\tExit");
-    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::string> names = {"Edited", "Second", "Third",
+                                            "Fourth", "Fifth",  "Sixth"};
+    const std::size_t items = KeepsTheMenusSize(GetParam()) ? 1 : names.size();
+    std::string definition, popup;
+    for (std::size_t i = 0; i < items; ++i) {
+        definition += "ITEM " + names[i] + "\nFUNCTION NONE\n";
+        popup += names[i] + "\t";
+    }
+    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead(definition));
+    const std::vector<Row> rows = m_host->OpenMenu(popup + "-\tAbout...\tOptions...\t-\tExit");
+    ASSERT_EQ(rows.size(), items + 3);
     EXPECT_EQ(rows[0].label, "Edited");
     m_host->CloseMenu();
 }
@@ -182,7 +258,7 @@ TEST_P(HostTest, ExitEndsWithZeroTheItemLeavesAndNothingIsLeft) {
     EXPECT_EQ(m_session.StartedByTheProgram(), std::vector<std::string>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, HostTest, testing::Values("waybar", "xfce4-panel"), HostName);
+INSTANTIATE_TEST_SUITE_P(Hosts, HostTest, testing::ValuesIn(kHosts), HostName);
 
 // Autostarted with the session, Kestro can come before the panel: it waits,
 // and docks when the panel comes.

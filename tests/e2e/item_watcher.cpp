@@ -1,7 +1,8 @@
 // A StatusNotifierWatcher of our own, for the end-to-end tests: it takes the
-// name on the session bus it runs on, says that a host is there, and writes
-// the bus name of every item that registers to the file it is given, one a
-// line. It runs until it is ended.
+// name on the session bus it runs on, says that a host is there (and, as a
+// panel whose watcher and host are one, that one registered, as soon as it
+// has the name), and writes the bus name of every item that registers to
+// the file it is given, one a line. It runs until it is ended.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -109,5 +110,7 @@ int main(int argc, char** argv) {
         std::fputs("kestro-e2e-item-watcher: cannot take the watcher's name\n", stderr);
         return 1;
     }
+    bus.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+                                        QStringLiteral("StatusNotifierHostRegistered")));
     return app.exec();
 }

@@ -25,8 +25,13 @@
 //   closed|opened   Event "closed" / "opened" on the root
 //   updated         waits for a LayoutUpdated since the last one waited
 //                   for                              -> "updated"
-//   activate        Activate(0, 0); context: ContextMenu(0, 0) -> "context
-//                   ok" or "context error NAME"
+//   quiet MS        waits MS, and says whether a LayoutUpdated came since
+//                   the last one waited for          -> "quiet" or "updated"
+//   activate        Activate(0, 0); context: ContextMenu(0, 0), or at X Y
+//                   with "context X Y"   -> "context ok" or "context error NAME"
+//   touch PATH      makes the file PATH, for the test to know how far the
+//                   steps came; await PATH: waits for the file PATH to be
+//                   there (up to 10 s), for the test to say it may go on
 //   sleep MS
 //
 // A call that fails prints "error NAME: MESSAGE" and ends the client with 1.
@@ -40,6 +45,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QTimer>
 
@@ -217,19 +223,39 @@ public:
             m_updated.stop();
             return true;
         }
+        if (step == QLatin1String("quiet")) {
+            Pause(args.value(at++).toInt());
+            Out(m_updated.isActive() ? QStringLiteral("updated") : QStringLiteral("quiet"));
+            m_updated.stop();
+            return true;
+        }
+        if (step == QLatin1String("touch")) {
+            QFile file(args.value(at++));
+            return file.open(QIODevice::WriteOnly);
+        }
+        if (step == QLatin1String("await")) {
+            const QString path = args.value(at++);
+            for (int waited = 0; !QFile::exists(path) && waited < 10000; waited += 20) {
+                Pause(20);
+            }
+            return QFile::exists(path);
+        }
         if (step == QLatin1String("activate")) {
             return Print(Call(Item(QStringLiteral("Activate")) << 0 << 0), [] {});
         }
         if (step == QLatin1String("context")) {
-            const QDBusMessage reply = Call(Item(QStringLiteral("ContextMenu")) << 0 << 0);
+            int x = 0, y = 0;
+            if (at + 1 < args.size() && !args[at].isEmpty() && args[at][0].isDigit()) {
+                x = args[at++].toInt();
+                y = args[at++].toInt();
+            }
+            const QDBusMessage reply = Call(Item(QStringLiteral("ContextMenu")) << x << y);
             Out(reply.type() == QDBusMessage::ErrorMessage ? "context error " + reply.errorName()
                                                            : QStringLiteral("context ok"));
             return true;
         }
         if (step == QLatin1String("sleep")) {
-            QEventLoop pause;
-            QTimer::singleShot(args.value(at++).toInt(), &pause, &QEventLoop::quit);
-            pause.exec();
+            Pause(args.value(at++).toInt());
             return true;
         }
         Out("unknown step " + step);
@@ -237,6 +263,12 @@ public:
     }
 
 private:
+    static void Pause(int ms) {
+        QEventLoop pause;
+        QTimer::singleShot(ms, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+
     QDBusMessage Menu(const QString& method) const {
         return QDBusMessage::createMethodCall(m_service, QStringLiteral("/MenuBar"), kMenu, method);
     }

@@ -48,13 +48,15 @@ Box Picture::ChangedFrom(const Picture& other) const {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-bool Picture::White(int x, int y) const {
+bool Picture::Is(int x, int y, std::uint32_t rgb) const {
     const std::size_t at = (static_cast<std::size_t>(y) * m_width + x) * 3;
-    return m_rgb[at] == 255 && m_rgb[at + 1] == 255 && m_rgb[at + 2] == 255;
+    return m_rgb[at] == (rgb >> 16 & 0xff) && m_rgb[at + 1] == (rgb >> 8 & 0xff) &&
+           m_rgb[at + 2] == (rgb & 0xff);
 }
 
-std::vector<Box> Picture::MenuPanes(const Box& near) const {
-    // Areas of white pixels, four-connected, each with its box and size.
+std::vector<Box> Picture::MenuPanes(const Box& near, std::uint32_t background) const {
+    const auto Background = [&](int x, int y) { return Is(x, y, background); };
+    // Areas of the background colour, four-connected, each with its box and size.
     struct Area {
         Box box;
         long pixels = 0;
@@ -67,7 +69,7 @@ std::vector<Box> Picture::MenuPanes(const Box& near) const {
     std::vector<std::pair<int, int>> stack;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
-            if (seen[static_cast<std::size_t>(y) * m_width + x] || !White(x, y)) {
+            if (seen[static_cast<std::size_t>(y) * m_width + x] || !Background(x, y)) {
                 continue;
             }
             int left = x, right = x, top = y, bottom = y;
@@ -89,7 +91,7 @@ std::vector<Box> Picture::MenuPanes(const Box& near) const {
                         continue;
                     }
                     char& mark = seen[static_cast<std::size_t>(ny) * m_width + nx];
-                    if (!mark && White(nx, ny)) {
+                    if (!mark && Background(nx, ny)) {
                         mark = 1;
                         stack.push_back({nx, ny});
                     }
@@ -104,7 +106,7 @@ std::vector<Box> Picture::MenuPanes(const Box& near) const {
     if (largest == areas.end() || largest->box.width < 40 || largest->box.height < 12) {
         return {};
     }
-    // The other panes are as wide as the largest and mostly white: text
+    // The other panes are as wide as the largest and mostly background: text
     // leaves holes, an icon in the bar does not come close in width.
     std::vector<Box> panes;
     for (const Area& area : areas) {
@@ -115,5 +117,25 @@ std::vector<Box> Picture::MenuPanes(const Box& near) const {
         }
     }
     std::sort(panes.begin(), panes.end(), [](const Box& a, const Box& b) { return a.y < b.y; });
-    return panes;
+    // A separator drawn short of the menu's sides leaves the background around
+    // it joined: such a line, across most of a pane, splits it too.
+    std::vector<Box> split;
+    for (const Box& pane : panes) {
+        int top = pane.y;
+        for (int y = pane.y; y <= pane.y + pane.height; ++y) {
+            int run = 0, longest = 0;
+            for (int x = pane.x; y < pane.y + pane.height && x < pane.x + pane.width; ++x) {
+                run = Background(x, y) ? 0 : run + 1;
+                longest = std::max(longest, run);
+            }
+            const bool line = longest * 5 >= pane.width * 3;
+            if ((line || y == pane.y + pane.height) && y - top >= 12) {
+                split.push_back({pane.x, top, pane.width, y - top});
+            }
+            if (line) {
+                top = y + 1;
+            }
+        }
+    }
+    return split;
 }

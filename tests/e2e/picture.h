@@ -1,5 +1,5 @@
 // A picture of the screen, read for what the cases need to find on it: what
-// changed between two pictures (an icon that came), and the white panes of a
+// changed between two pictures (an icon that came), and the panes of a
 // menu a host draws (its rows split by separators).
 #pragma once
 
@@ -26,13 +26,16 @@ public:
 
     // The smallest box holding every pixel that differs from `other`'s.
     Box ChangedFrom(const Picture& other) const;
-    // The menu's panes within `near`: the largest pure white area there and
-    // the white areas stacked with it, as wide as it, from the top down
-    // (separators split a menu's white into such panes).
-    std::vector<Box> MenuPanes(const Box& near) const;
+    // The menu's panes within `near`: the largest area there of exactly the
+    // menu's `background` (0xRRGGBB; white unless the host's theme says
+    // otherwise) and the areas of it stacked with it, as wide as it, from
+    // the top down (separators split a menu's background into such panes),
+    // each split again where a line runs across most of it (a separator
+    // short of the sides).
+    std::vector<Box> MenuPanes(const Box& near, std::uint32_t background = 0xffffff) const;
 
 private:
-    bool White(int x, int y) const;
+    bool Is(int x, int y, std::uint32_t rgb) const;
 
     int m_width = 0;
     int m_height = 0;

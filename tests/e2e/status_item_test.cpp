@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -72,7 +73,7 @@ std::string LayoutAfter(const std::vector<std::string>& lines, std::size_t at) {
     for (std::size_t i = at + 1; i < lines.size(); ++i) {
         if (lines[i].starts_with("revision ") || lines[i].starts_with("show ") ||
             lines[i].starts_with("clicked ") || lines[i].starts_with("updated") ||
-            lines[i].starts_with("context ")) {
+            lines[i].starts_with("context ") || lines[i] == "quiet") {
             break;
         }
         layout += lines[i] + "\n";
@@ -252,7 +253,10 @@ TEST_F(StatusItemTest, TheItemNamesTheProgramAndItsMenuAndHasTheIconByNameAndAtT
                          "IconPixmap=16x16,22x22,24x24,32x32,48x48", "ToolTip=Kestro"}));
 }
 
-TEST_F(StatusItemTest, AboutToShowBuildsThePopupAndItBecomesTheLayoutWithANewRevision) {
+// AboutToShow makes the popup, which becomes the layout; it tells the host
+// to update only when that differs from the layout before, whose revision
+// stays then (a host told to update waits for a LayoutUpdated).
+TEST_F(StatusItemTest, AboutToShowBuildsThePopupAndSaysToUpdateOnlyWhenTheLayoutChanged) {
     const auto first = Host("show layout");
     ASSERT_GE(first.size(), 2u);
     EXPECT_EQ(first[0], "show true");
@@ -260,7 +264,8 @@ TEST_F(StatusItemTest, AboutToShowBuildsThePopupAndItBecomesTheLayoutWithANewRev
 
     const auto second = Host("show layout");
     ASSERT_GE(second.size(), 2u);
-    EXPECT_EQ(Revision(second[1]), Revision(first[1]) + 1) << first[1] << " then " << second[1];
+    EXPECT_EQ(second[0], "show false");
+    EXPECT_EQ(Revision(second[1]), Revision(first[1])) << first[1] << " then " << second[1];
     EXPECT_EQ(LayoutAfter(second, 1), kLayout);
 }
 
@@ -298,18 +303,19 @@ TEST_F(StatusItemTest, ClickedChoosesTheEntryAndTheProgramRunsItsCommand) {
 TEST_F(StatusItemTest, ClosedThenClickedChoosesInThatPopupAndClosedAloneEndsIt) {
     // Each popup the program makes is a layout of its own revision.
     std::size_t seen = m_session.Shown().size();
+    // The popups made are all alike: the layout keeps its revision.
     auto lines = Host("show layout closed click _Greeting");
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(m_session.WaitForShown("alert", seen)) << m_session.ProgramLog();
     CloseBox();
-    EXPECT_EQ(FetchedRevision(), Revision(lines[1]) + 1) << "a popup was made for the click";
+    EXPECT_EQ(FetchedRevision(), Revision(lines[1]));
 
     seen = m_session.Shown().size();
     lines = Host("show layout closed sleep 1000 click _Greeting");
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(m_session.WaitForShown("alert", seen)) << m_session.ProgramLog();
     CloseBox();
-    EXPECT_EQ(FetchedRevision(), Revision(lines[1]) + 2) << "the closed popup was still open";
+    EXPECT_EQ(FetchedRevision(), Revision(lines[1]));
 }
 
 // A host may show a layout it fetched long before, and report a click on it
@@ -343,27 +349,39 @@ TEST_F(StatusItemTest, AClickOnALayoutFetchedEarlierChoosesTheEntryIfItIsStillTh
     Host("click '#" + greeting + "'");
     EXPECT_FALSE(m_session.WaitForShown("alert", seen, 1500ms)) << "another entry was chosen";
     ASSERT_FALSE(again.empty());
-    EXPECT_EQ(FetchedRevision(), Revision(again[0]) + 2) << "no popup was made for the click";
+    EXPECT_EQ(FetchedRevision(), Revision(again[0]) + 1) << "one new layout: the edit's";
 }
 
-TEST_F(StatusItemTest, AHostThatFetchedTheLayoutEarlyShowsTheEntriesOfTheMomentItOpens) {
-    // Fetched before the host shows anything (as hosts do when the item
-    // appears): it gets the popup as it is now.
-    const auto early = Host("layout");
-    ASSERT_FALSE(early.empty());
-    EXPECT_EQ(LayoutAfter(early, 0), kLayout);
-
-    ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Edited\nFUNCTION NONE\n"))
+// A host that fetched the layout early (as hosts do when the item appears)
+// and keeps it hears of an edit once it is read, with no call of its own:
+// it may show what it holds without asking. Fetching again on that
+// LayoutUpdated, as some hosts do on every one, brings the new layout and
+// no more LayoutUpdated.
+TEST_F(StatusItemTest, AHostThatHoldsTheLayoutHearsOfAnEditOnceAndShowsItsEntries) {
+    const std::string fetched = m_session.Root() + "/fetched";
+    const std::string saved = m_session.Root() + "/saved";
+    auto host = std::async(std::launch::async, [&] {
+        return Host("layout touch '" + fetched + "' await '" + saved +
+                    "' updated layout quiet 1500 opened quiet 1000");
+    });
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(fetched); }, 10s));
+    EXPECT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Edited\nFUNCTION NONE\n"))
         << "the file was not read again";
+    std::ofstream{saved};
+    const auto lines = host.get();
+    ASSERT_GE(lines.size(), 2u) << m_session.ProgramLog();
+    EXPECT_EQ(LayoutAfter(lines, 0), kLayout);
+    const auto updated = std::find(lines.begin(), lines.end(), "updated");
+    ASSERT_TRUE(updated != lines.end() && updated + 1 != lines.end())
+        << "no LayoutUpdated after the edit: " << ::testing::PrintToString(lines);
+    EXPECT_GT(Revision(updated[1]), Revision(lines[0]));
+    EXPECT_EQ(LayoutAfter(lines, static_cast<std::size_t>(updated - lines.begin()) + 1),
+              "Edited [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n");
+    // Neither the fetch nor showing the menu it holds brings another.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "quiet"), 2)
+        << ::testing::PrintToString(lines);
 
-    // A host that says it opens the menu it holds gets a layout update ...
-    const auto opened = Host("opened updated layout");
-    ASSERT_GE(opened.size(), 2u);
-    EXPECT_EQ(opened[0], "updated");
-    EXPECT_GT(Revision(opened[1]), Revision(early[0]));
-    EXPECT_EQ(LayoutAfter(opened, 1), "Edited [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n");
-
-    // ... and one that asks before it shows gets the popup made then.
+    // One that asks before it shows gets the popup made then.
     ASSERT_TRUE(m_session.SaveDefinitionAndWaitForRead("ITEM Again\nFUNCTION NONE\n"));
     const auto shown = Host("show layout");
     EXPECT_EQ(LayoutAfter(shown, 1), "Again [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n");
@@ -385,11 +403,13 @@ TEST_F(StatusItemTest, TheActivatesOfOneDoubleClickOpenOneAboutBox) {
     CloseBox();
 }
 
-TEST_F(StatusItemTest, ContextMenuOnX11ShowsTheProgramsOwnPopupByTheIcon) {
+TEST_F(StatusItemTest, ContextMenuOnX11ShowsTheProgramsOwnPopupWhereTheHostSays) {
     const std::size_t seen = m_session.Shown().size();
-    EXPECT_EQ(Host("context"), std::vector<std::string>{"context ok"});
+    EXPECT_EQ(Host("context 300 200"), std::vector<std::string>{"context ok"});
     const auto popup = m_session.WaitForShown("popup-menu", seen);
     ASSERT_TRUE(popup) << m_session.ProgramLog();
+    EXPECT_EQ(popup->front().x, 300) << Describe(*popup);
+    EXPECT_EQ(popup->front().y, 200) << Describe(*popup);
     // Named as the entries show, the mnemonic marks taken off.
     EXPECT_EQ(MenuEntries(*popup), "Greeting\tsnake_case & co\t-\tTools{\tColours\t}\t-\tAbout...\t"
                                    "Options...\t-\tExit");
@@ -429,7 +449,8 @@ TEST_F(StatusItemTest, WhileItsOwnPopupIsOpenTheMenuIsThatPopupAtOnce) {
     ASSERT_GE(lines.size(), 2u) << m_session.ProgramLog();
     constexpr const char* kEdited = "Edited [icon 12x12]\n-\n_About...\n_Options...\n-\n_Exit\n";
     EXPECT_EQ(LayoutAfter(lines, 0), kEdited);
-    const auto show = std::find(lines.begin(), lines.end(), "show true");
+    // The host has just fetched that popup: nothing to update.
+    const auto show = std::find(lines.begin(), lines.end(), "show false");
     ASSERT_TRUE(show != lines.end() && show + 1 != lines.end()) << ::testing::PrintToString(lines);
     EXPECT_EQ(LayoutAfter(lines, static_cast<std::size_t>(show - lines.begin()) + 1), kEdited);
     EXPECT_EQ(Revision(lines[0]), Revision(*(show + 1))) << "another popup was made";
@@ -464,15 +485,54 @@ TEST_F(StatusItemTest, WhenTheSessionBusGoesTheProgramEndsWithStatusOneAndSaysWh
         << m_session.ProgramLog();
 }
 
-TEST_F(StatusItemTest, ANewWatcherIsTheTaskbarMadeAnewAndTheIconRegistersAgain) {
+// The watcher says a host registered as soon as it has its name (a panel
+// whose watcher and host are one): the item, whose registration it has not
+// answered yet, registers once all the same.
+TEST_F(StatusItemTest, ANewWatcherIsTheTaskbarMadeAnewAndTheIconRegistersAgainOnce) {
     m_session.KillItemWatcher();
     ASSERT_EQ(m_session.RestartItemWatcher(KESTRO_ITEM_WATCHER), "");
     ASSERT_TRUE(WaitUntil([&] { return m_session.ItemRegistrations().size() >= 2; }))
         << "the icon did not come back; the program said:\n"
         << m_session.ProgramLog();
+    // Within long enough for another registration to have come, none did.
+    EXPECT_FALSE(WaitUntil([&] { return m_session.ItemRegistrations().size() > 2; }, 1500ms))
+        << ::testing::PrintToString(m_session.ItemRegistrations());
     m_item = m_session.ItemRegistrations().back();
     // The tray added its icon again, and the new item works.
     EXPECT_EQ(LayoutAfter(Host("show layout"), 1), kLayout);
+}
+
+// The program's own popup, open for a host whose panel then goes, goes too:
+// across a restart of the shell it would have lost the input it holds.
+TEST_F(StatusItemTest, ThePopupOpenForAHostClosesWhenItsWatcherGoes) {
+    const std::size_t seen = m_session.Shown().size();
+    EXPECT_EQ(Host("context 300 200"), std::vector<std::string>{"context ok"});
+    ASSERT_TRUE(m_session.WaitForShown("popup-menu", seen)) << m_session.ProgramLog();
+    ASSERT_TRUE(WaitUntil([&] { return !m_session.OtherWindows().empty(); }));
+    m_session.KillItemWatcher();
+    EXPECT_TRUE(WaitUntil([&] { return m_session.OtherWindows().empty(); })) << "the popup stayed";
+    ASSERT_EQ(m_session.RestartItemWatcher(KESTRO_ITEM_WATCHER), "");
+    ASSERT_TRUE(WaitUntil([&] { return m_session.ItemRegistrations().size() >= 2; }))
+        << m_session.ProgramLog();
+    m_item = m_session.ItemRegistrations().back();
+    EXPECT_EQ(LayoutAfter(Host("show layout"), 1), kLayout) << "and the menu shows again";
+}
+
+// A host that tries a method of its own first, and another on UnknownMethod
+// (GNOME's middle click tries XAyatanaSecondaryActivate, then
+// SecondaryActivate), gets that answer; the first is taken as the second.
+TEST_F(StatusItemTest, AnUnknownMethodIsUnknownAndTheAyatanaMiddleClickIsTheSecondaryActivate) {
+    for (const char* object : {"/StatusNotifierItem", "/MenuBar"}) {
+        const ShellResult unknown = m_session.SessionShell(
+            "gdbus call --session --dest '" + m_item + "' --object-path " + object +
+            " --method org.kde.StatusNotifierItem.NoSuchMethod 2>&1");
+        EXPECT_NE(unknown.out.find("org.freedesktop.DBus.Error.UnknownMethod"), std::string::npos)
+            << object << ": " << unknown.out;
+    }
+    const ShellResult ayatana = m_session.CallItem(
+        m_item, "--method org.kde.StatusNotifierItem.XAyatanaSecondaryActivate 0 2>&1");
+    EXPECT_EQ(ayatana.code, 0) << ayatana.out;
+    EXPECT_EQ(Host("props").front(), "Title=Kestro") << "the item is gone";
 }
 
 TEST_F(StatusItemTest, ExitEndsTheProgramAndTheItemLeavesTheBus) {

@@ -20,6 +20,9 @@ constexpr int kClosingGraceMs = 300;
 // A host's request the program answers with no popup (its menu could not be
 // made) must not leave the host waiting: it gets the last layout then.
 constexpr int kNoPopupMs = 3000;
+// A change of the menus while a popup is open, or being made, is looked at
+// again so much later.
+constexpr int kProbeAgainMs = 250;
 // A host hears of the ids it got wrong, up to so many: a list of all of a
 // flood of them would make a reply as big as the flood.
 constexpr qsizetype kMaxIdErrors = 1000;
@@ -38,6 +41,20 @@ QList<int> IdErrors(const Items& items, IdOf idOf, const KQtMenuLayout& layout) 
         }
     }
     return errors;
+}
+
+// What a host sees of two layouts is the same: the same entries with the
+// same ids and properties. Shared data is the same without a look inside.
+bool SameLayout(const KQtDbusMenuNode& a, const KQtDbusMenuNode& b) {
+    if (a.id != b.id || a.children.size() != b.children.size() || (a.properties != b.properties)) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.children.size(); ++i) {
+        if (!SameLayout(a.children[i], b.children[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QVariantMap MenuProperties() {
@@ -63,8 +80,11 @@ KQtDbusMenu::KQtDbusMenu(QDBusConnection bus, QString path, std::function<void()
     m_noPopup.setInterval(kNoPopupMs);
     QObject::connect(&m_noPopup, &QTimer::timeout, this, [this] {
         m_wanted.reset();
-        AnswerWaiting();
+        m_probing = false;
+        AnswerWaiting(false);
     });
+    m_probe.setSingleShot(true);
+    QObject::connect(&m_probe, &QTimer::timeout, this, [this] { Probe(); });
 }
 
 KQtDbusMenu::~KQtDbusMenu() {
@@ -93,21 +113,45 @@ void KQtDbusMenu::Want(Asker asker) {
     m_onWanted();
 }
 
+void KQtDbusMenu::ContentMayHaveChanged() {
+    // Before any host had a layout there is none to tell of.
+    if (m_revision != 0) {
+        m_probe.start(0);
+    }
+}
+
+void KQtDbusMenu::Probe() {
+    // An open popup stays as it was shown; the layout is compared once it
+    // is over.
+    if (m_open || m_own || m_wanted) {
+        m_probe.start(kProbeAgainMs);
+        return;
+    }
+    m_probing = true;
+    Want(Asker::kFetch);
+}
+
 void KQtDbusMenu::Show(KDesktopToken token, const std::vector<KMenuEntryView>& entries) {
     if (m_open && *m_open != token) {
         Dismiss();
     }
     m_closing.stop();
     m_noPopup.stop();
-    Built(entries);
+    const bool changed = Built(entries);
     // A popup nobody asked for (the program opens one itself) is open until
     // the host does something with it, as one a host asked for.
     const Asker asker = m_wanted.value_or(Asker::kHost);
+    const bool probed = std::exchange(m_probing, false);
     m_wanted.reset();
-    AnswerWaiting();
+    AnswerWaiting(changed);
     switch (asker) {
     case Asker::kFetch:
         KInputAnswer(token, KModalAnswer{});
+        // A host that fetched has the layout; one that holds an older one
+        // hears of it.
+        if (changed && probed) {
+            SendLayoutUpdated();
+        }
         return;
     case Asker::kClick:
         ChooseInFresh(token);
@@ -119,27 +163,37 @@ void KQtDbusMenu::Show(KDesktopToken token, const std::vector<KMenuEntryView>& e
         }
         break;
     }
-    SendLayoutUpdated();
+    if (changed) {
+        SendLayoutUpdated();
+    }
 }
 
 void KQtDbusMenu::ShownByDesktop(KDesktopToken token, const std::vector<KMenuEntryView>& entries) {
     Dismiss();
     m_noPopup.stop();
-    Built(entries);
+    const bool changed = Built(entries);
     m_own = token;
     // A click that waited for a popup chooses in this one.
     const bool clicked = m_wanted == Asker::kClick;
     m_wanted.reset();
-    AnswerWaiting();
+    m_probing = false;
+    AnswerWaiting(changed);
     if (clicked) {
         Want(Asker::kClick);
     }
-    SendLayoutUpdated();
+    if (changed) {
+        SendLayoutUpdated();
+    }
 }
 
-void KQtDbusMenu::Built(const std::vector<KMenuEntryView>& entries) {
+bool KQtDbusMenu::Built(const std::vector<KMenuEntryView>& entries) {
+    const KQtDbusMenuNode before = m_layout.Root(); // shared, not copied
     m_layout.Build(entries);
+    if (m_revision != 0 && SameLayout(before, m_layout.Root())) {
+        return false;
+    }
     ++m_revision;
+    return true;
 }
 
 void KQtDbusMenu::SendLayoutUpdated() {
@@ -151,7 +205,7 @@ void KQtDbusMenu::SendLayoutUpdated() {
 
 void KQtDbusMenu::AnswerWithPopup(const QDBusMessage& message) {
     if (!m_wanted) {
-        m_bus.send(ReplyOfPopup(message));
+        m_bus.send(ReplyOfPopup(message, false));
         return;
     }
     message.setDelayedReply(true);
@@ -190,6 +244,14 @@ void KQtDbusMenu::Dismiss() {
     }
 }
 
+void KQtDbusMenu::DismissOwn() {
+    if (m_own) {
+        const KDesktopToken token = *m_own;
+        m_own.reset();
+        m_answerOwn(token, KModalAnswer{});
+    }
+}
+
 void KQtDbusMenu::Forget(KDesktopToken token) {
     if (m_open == token) {
         m_open.reset();
@@ -221,25 +283,26 @@ void KQtDbusMenu::Choose(int id) {
     KInputAnswer(token, answer);
 }
 
-void KQtDbusMenu::AnswerWaiting() {
+void KQtDbusMenu::AnswerWaiting(bool changed) {
     std::vector<QDBusMessage> waiting;
     waiting.swap(m_waiting);
     for (const QDBusMessage& call : waiting) {
-        m_bus.send(ReplyOfPopup(call));
+        m_bus.send(ReplyOfPopup(call, changed));
     }
 }
 
-QDBusMessage KQtDbusMenu::ReplyOfPopup(const QDBusMessage& call) const {
+QDBusMessage KQtDbusMenu::ReplyOfPopup(const QDBusMessage& call, bool changed) const {
     const QString member = call.member();
     if (member == QLatin1String("GetLayout")) {
         return LayoutReply(call);
     }
+    // A host told to update waits for the LayoutUpdated that then follows.
     if (member == QLatin1String("AboutToShow")) {
-        return call.createReply(QVariant(true));
+        return call.createReply(QVariant(changed));
     }
     // AboutToShowGroup, for the root
-    return call.createReply(
-        {QVariant::fromValue(QList<int>{0}), QVariant::fromValue(QList<int>())});
+    return call.createReply({QVariant::fromValue(changed ? QList<int>{0} : QList<int>()),
+                             QVariant::fromValue(QList<int>())});
 }
 
 QDBusMessage KQtDbusMenu::LayoutReply(const QDBusMessage& call) const {
@@ -294,7 +357,7 @@ bool KQtDbusMenu::HandleProperties(const QDBusMessage& message) {
                                             QStringLiteral("the menu's properties are read-only")));
         return true;
     }
-    return false;
+    return KQtAnswerUnknownMethod(m_bus, message);
 }
 
 bool KQtDbusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
@@ -367,7 +430,7 @@ bool KQtDbusMenu::handleMessage(const QDBusMessage& message, const QDBusConnecti
         }
         return true;
     }
-    return false;
+    return KQtAnswerUnknownMethod(m_bus, message);
 }
 
 QString KQtDbusMenu::introspect(const QString&) const {

@@ -9,7 +9,9 @@
 //  - the host shows its menu (AboutToShow or "opened" on the root): the popup
 //    is open, to the program, until the host's "clicked" (its command) or
 //    "closed" (nothing chosen), or until the host shows the menu again or
-//    the icon is clicked (nothing chosen either). LayoutUpdated follows.
+//    the icon is clicked (nothing chosen either). AboutToShow answers that
+//    the host must update, and LayoutUpdated follows, only when the layout
+//    differs from the last one exported.
 //  - the host fetches the whole layout with no popup open (ahead of showing
 //    it, or to refresh what it holds): the popup is made, becomes the layout
 //    it gets, and is closed at once with nothing chosen; a host that fetched
@@ -20,6 +22,12 @@
 //    label is chosen in it; nothing when the entry is no longer there.
 // So what a host shows, whenever it fetched it, is the menu of the moment it
 // asked, and a click always reaches a popup that is open.
+//
+// A host may also show a layout it holds without asking first, or keep its
+// size: when the program's menus change (ContentMayHaveChanged), a popup is
+// made, as for a fetch, and LayoutUpdated goes out if its layout differs.
+// The revision rises only with a layout that differs, so a host that
+// fetches on every LayoutUpdated gets the same layout and hears no more.
 //
 // While the desktop shows the program's popup itself (the host asked for
 // that with ContextMenu), that popup is the menu of the moment, and the
@@ -58,8 +66,14 @@ public:
     // The popup the desktop shows itself: it becomes the exported layout,
     // with a new revision, and answers what waited for a popup.
     void ShownByDesktop(KDesktopToken token, const std::vector<KMenuEntryView>& entries);
-    // The open popup, if any, closes with nothing chosen.
+    // The program's menus may have changed: hosts hear of it, once the
+    // program has no popup open, if the layout they may hold is no longer
+    // the popup's.
+    void ContentMayHaveChanged();
+    // The open popup, if any, closes with nothing chosen; so does the one
+    // the desktop shows itself (its host is gone).
     void Dismiss();
+    void DismissOwn();
     // The popup of `token` is over (the desktop answered it, or the platform
     // took it away): it is not answered here.
     void Forget(KDesktopToken token);
@@ -75,14 +89,17 @@ private:
     void Choose(int id);
     void ChooseInFresh(KDesktopToken token);
     void ChooseInOwn();
-    void Built(const std::vector<KMenuEntryView>& entries);
+    // True when the popup's layout differs from the one before.
+    bool Built(const std::vector<KMenuEntryView>& entries);
     void SendLayoutUpdated();
+    void Probe();
     // Answers a call of a host that wants the popup: now from the layout,
     // or, while the popup it asked for is being made, once it is there.
     void AnswerWithPopup(const QDBusMessage& message);
-    QDBusMessage ReplyOfPopup(const QDBusMessage& call) const;
+    // `changed`: the popup made for the call brought a layout that differs.
+    QDBusMessage ReplyOfPopup(const QDBusMessage& call, bool changed) const;
     void ClosedByHost();
-    void AnswerWaiting();
+    void AnswerWaiting(bool changed);
     QDBusMessage LayoutReply(const QDBusMessage& call) const;
     void HandleEvent(int id, const QString& kind);
     bool HandleProperties(const QDBusMessage& message);
@@ -102,4 +119,6 @@ private:
     std::vector<QDBusMessage> m_waiting; // calls answered once the snapshot comes
     QTimer m_closing;                    // a "closed" that no click follows
     QTimer m_noPopup;                    // a request the program never answered with a popup
+    QTimer m_probe;                      // the menus changed: a popup to compare, when it can be
+    bool m_probing = false;              // the popup wanted is the probe's
 };

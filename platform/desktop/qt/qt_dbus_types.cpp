@@ -100,3 +100,16 @@ void KQtRegisterDbusTypes() {
     }();
     (void)registered;
 }
+
+bool KQtAnswerUnknownMethod(const QDBusConnection& bus, const QDBusMessage& message) {
+    const QString interface = message.interface();
+    if (message.type() != QDBusMessage::MethodCallMessage ||
+        interface == QLatin1String("org.freedesktop.DBus.Introspectable") ||
+        interface == QLatin1String("org.freedesktop.DBus.Peer")) {
+        return false;
+    }
+    bus.send(message.createErrorReply(
+        QDBusError::UnknownMethod,
+        QStringLiteral("no method %1 on %2 here").arg(message.member(), interface)));
+    return true;
+}

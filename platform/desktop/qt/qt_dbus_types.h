@@ -3,6 +3,9 @@
 // first message that carries them.
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include <QDBusArgument>
 #include <QList>
 #include <QMetaType>
@@ -70,3 +73,10 @@ const QDBusArgument& operator>>(const QDBusArgument& in, KQtDbusMenuEvent& event
 // Registers the structures above with Qt's type system and its bus layer;
 // calling it again does nothing.
 void KQtRegisterDbusTypes();
+
+// Answers a call of a method that an object of ours does not have as the
+// bus says to (UnknownMethod), where Qt would answer UnknownInterface;
+// hosts try a method and fall back to another on that answer. False for
+// what Qt answers itself (introspection, the peer interface, signals):
+// the caller of a virtual object's handler returns it.
+bool KQtAnswerUnknownMethod(const QDBusConnection& bus, const QDBusMessage& message);

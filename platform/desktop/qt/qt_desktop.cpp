@@ -66,8 +66,8 @@ QSystemTrayIcon::MessageIcon BalloonIcon(KBalloonIcon icon) {
 // Where the menu's top left corner goes for the popup to stand against its
 // point as asked. Its size is only measured when it matters: laying out a
 // long menu is not free.
-QPoint PlacedAt(const QMenu& menu, const KPopupRequest& request) {
-    const QPoint at(request.at.x, request.at.y);
+QPoint PlacedAt(const QMenu& menu, const KPopupRequest& request, POINT point) {
+    const QPoint at(point.x, point.y);
     if (request.across == KPopupAlign::kFrom && request.down == KPopupAlign::kFrom) {
         return at;
     }
@@ -114,12 +114,34 @@ KQtDesktop::KQtDesktop() : m_opener(KQtOpener::RoadHere(), m_area.Bus(), &m_focu
     // A watcher that comes later (the panel started again, or one that takes
     // items started where icons were docked) has no items: to the program the
     // taskbar was made anew, and it adds its icon again.
+    // A host that registers while the item's registration is unanswered
+    // was there before the watcher took the item, and hears of it: the icon
+    // registers once per watcher. The program's own popup, shown for a host
+    // that is gone, goes with it: left open across a restart of the shell,
+    // it would have lost the input it holds.
     if (KQtNotificationArea::CanHaveOne()) {
-        m_area.OnWatcherCame([this] {
-            if (!m_icons.empty()) {
-                KInputTaskbarRecreated();
-            }
-        });
+        m_area.OnWatcherCame(
+            [this] {
+                if (!m_icons.empty()) {
+                    KInputTaskbarRecreated();
+                }
+            },
+            [this] {
+                const bool registering =
+                    std::any_of(m_icons.begin(), m_icons.end(), [](const auto& icon) {
+                        return icon->item && icon->item->Registering();
+                    });
+                if (!m_icons.empty() && !registering) {
+                    KInputTaskbarRecreated();
+                }
+            },
+            [this] {
+                for (const auto& icon : m_icons) {
+                    if (icon->item) {
+                        icon->item->DismissOwnPopup();
+                    }
+                }
+            });
     }
     m_area.EndWithTheBus();
 }
@@ -310,9 +332,9 @@ void KQtDesktop::Answer(KDesktopToken token, const KModalAnswer& answer) {
     KInputAnswer(token, answer);
 }
 
-bool KQtDesktop::PresentOnItem(KDesktopToken token, const KPopupRequest& request) {
+bool KQtDesktop::PresentOnItem(KDesktopToken token, const KPopupRequest& request, POINT& at) {
     for (const auto& icon : m_icons) {
-        if (icon->item && icon->item->Present(token, request)) {
+        if (icon->item && icon->item->Present(token, request, at)) {
             return true;
         }
     }
@@ -320,7 +342,8 @@ bool KQtDesktop::PresentOnItem(KDesktopToken token, const KPopupRequest& request
 }
 
 void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
-    if (PresentOnItem(token, request)) {
+    POINT at = request.at;
+    if (PresentOnItem(token, request, at)) {
         return;
     }
     auto chose = [this, token](UINT id) {
@@ -357,10 +380,10 @@ void KQtDesktop::ShowPopup(KDesktopToken token, const KPopupRequest& request) {
         });
     }
     if (list) {
-        list->PopupAt(QPoint(request.at.x, request.at.y));
+        list->PopupAt(QPoint(at.x, at.y));
     } else {
         auto* menu = static_cast<QMenu*>(popup);
-        menu->popup(PlacedAt(*menu, request));
+        menu->popup(PlacedAt(*menu, request, at));
     }
 }
 
@@ -488,6 +511,14 @@ void KQtDesktop::WindowDestroyed(HWND hwnd) {
     DialogHidden(hwnd);
     for (auto& d : m_dialogs) {
         d->Forget(hwnd);
+    }
+}
+
+void KQtDesktop::MenusChanged(HWND) {
+    for (const auto& icon : m_icons) {
+        if (icon->item) {
+            icon->item->MenusChanged();
+        }
     }
 }
 

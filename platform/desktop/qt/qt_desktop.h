@@ -52,6 +52,7 @@ public:
     void WindowVisibleChanged(HWND hwnd, bool visible) override;
     void FocusChanged(HWND focus) override;
     void WindowDestroyed(HWND hwnd) override;
+    void MenusChanged(HWND hwnd) override;
 
 private:
     // An icon is shown either as a docked tray icon or as an item.
@@ -70,8 +71,9 @@ private:
     static std::unique_ptr<Icon> NewIcon(const KIconView& view);
     std::unique_ptr<Icon> ShowAsItem(const KIconView& view);
     std::unique_ptr<Icon> ShowDocked(const KIconView& view);
-    // The popup goes to the item whose host asked for it; false when none takes it.
-    bool PresentOnItem(KDesktopToken token, const KPopupRequest& request);
+    // The popup goes to the item whose host asked for it; false when none
+    // takes it, with `at` where the desktop shows it then.
+    bool PresentOnItem(KDesktopToken token, const KPopupRequest& request, POINT& at);
     // The modal thing of `token` is over: an item that mirrored it lets go.
     void ForgetOnItems(KDesktopToken token);
 

@@ -76,6 +76,8 @@ public:
     // however often it is asked for, in the order first asked.
     KQtDbusMenuPropertiesList GroupProperties(const QList<int>& ids,
                                               const QStringList& names) const;
+    // The whole layout, for comparing it with another.
+    const KQtDbusMenuNode& Root() const { return m_root; }
     // At least what the whole layout takes as it travels.
     std::size_t Bytes() const { return m_bytes; }
     bool Contains(int id) const { return m_index.contains(id); }

@@ -113,14 +113,18 @@ bool KQtNotificationArea::WaitForOne(std::chrono::milliseconds limit,
     }
 }
 
-void KQtNotificationArea::OnWatcherCame(std::function<void()> came) {
+void KQtNotificationArea::OnWatcherCame(std::function<void()> came, std::function<void()> hostCame,
+                                        std::function<void()> gone) {
     if (!HasSessionBus() || !QDBusConnection::sessionBus().isConnected()) {
         return;
     }
     m_watch = std::make_unique<QDBusServiceWatcher>(kWatcher, QDBusConnection::sessionBus(),
                                                     QDBusServiceWatcher::WatchForOwnerChange);
     QObject::connect(m_watch.get(), &QDBusServiceWatcher::serviceOwnerChanged, m_watch.get(),
-                     [came](const QString&, const QString&, const QString& owner) {
+                     [came, gone](const QString&, const QString& before, const QString& owner) {
+                         if (!before.isEmpty()) {
+                             gone();
+                         }
                          if (!owner.isEmpty()) {
                              came();
                          }
@@ -131,11 +135,12 @@ void KQtNotificationArea::OnWatcherCame(std::function<void()> came) {
     // watcher and host start one after the other). So a host that comes is
     // a new notification area too, and the icon is added again, under a new
     // name, which every host hears of. The signal has no arguments: it
-    // starts a timer whose timeout calls `came` (no slot of our own needed).
+    // starts a timer whose timeout calls `hostCame` (no slot of our own
+    // needed).
     m_hostCame = std::make_unique<QTimer>();
     m_hostCame->setSingleShot(true);
     m_hostCame->setInterval(0);
-    QObject::connect(m_hostCame.get(), &QTimer::timeout, m_hostCame.get(), std::move(came));
+    QObject::connect(m_hostCame.get(), &QTimer::timeout, m_hostCame.get(), std::move(hostCame));
     QDBusConnection::sessionBus().connect(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
                                           kWatcher, QStringLiteral("StatusNotifierHostRegistered"),
                                           m_hostCame.get(), SLOT(start()));

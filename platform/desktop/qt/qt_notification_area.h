@@ -48,9 +48,11 @@ public:
     // as one is there.
     bool WaitForOne(std::chrono::milliseconds limit, const std::function<bool()>& givenUp) const;
     // Calls `came` each time a watcher takes its name on the bus (a panel
-    // that started, or started again, with no items), and each time a host
-    // registers with the watcher.
-    void OnWatcherCame(std::function<void()> came);
+    // that started, or started again, with no items), `hostCame` each time
+    // a host registers with the watcher, and `gone` each time a watcher
+    // lets go of the name (its panel ended, or another took its place).
+    void OnWatcherCame(std::function<void()> came, std::function<void()> hostCame,
+                       std::function<void()> gone);
 
     // From now on, the process ends with status 1, saying why, when its
     // connection to the session bus is lost (the bus ended, or dropped the

@@ -147,9 +147,11 @@ bool KQtStatusItem::Publish() {
     call << m_service;
     // Not waited for: the watcher may be slow, and a refusal only costs the
     // icon, which a new watcher brings back.
+    m_registering = true;
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     QObject::connect(
-        pending, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* done) {
+        pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+            m_registering = false;
             if (done->isError()) {
                 KReportDiagnostic(KDiagnosticKind::kWarning,
                                   "kestro: the notification area did not take the icon: " +
@@ -245,17 +247,28 @@ void KQtStatusItem::NotificationFailed(const QDBusError& error) {
     }
 }
 
-bool KQtStatusItem::Present(KDesktopToken token, const KPopupRequest& request) {
+bool KQtStatusItem::Present(KDesktopToken token, const KPopupRequest& request, POINT& at) {
     // On Wayland every popup goes to the host, even one no host asked for:
     // shown by the program itself it would be a window of its own.
-    const bool own =
-        m_display == Display::kX11 && (std::exchange(m_ownPopupWanted, false) || !m_menu->Wanted());
+    const bool asked = std::exchange(m_ownPopupWanted, false);
+    const bool own = m_display == Display::kX11 && (asked || !m_menu->Wanted());
     if (own) {
+        if (asked) {
+            at = m_ownPopupAt;
+        }
         m_menu->ShownByDesktop(token, request.entries);
         return false;
     }
     m_menu->Show(token, request.entries);
     return true;
+}
+
+void KQtStatusItem::MenusChanged() {
+    m_menu->ContentMayHaveChanged();
+}
+
+void KQtStatusItem::DismissOwnPopup() {
+    m_menu->DismissOwn();
 }
 
 void KQtStatusItem::Forget(KDesktopToken token) {
@@ -295,6 +308,8 @@ void KQtStatusItem::ContextMenu(const QDBusMessage& message) {
     m_bus.send(message.createReply());
     m_menu->Dismiss();
     m_ownPopupWanted = true;
+    m_ownPopupAt =
+        POINT{message.arguments().value(0).toInt(), message.arguments().value(1).toInt()};
     Act(KIconAction::kContextMenu);
 }
 
@@ -367,7 +382,7 @@ bool KQtStatusItem::handleMessage(const QDBusMessage& message, const QDBusConnec
                                                                "read-only")));
             return true;
         }
-        return false;
+        return KQtAnswerUnknownMethod(m_bus, message);
     }
     if (member == QLatin1String("ContextMenu")) {
         ContextMenu(message);
@@ -378,7 +393,8 @@ bool KQtStatusItem::handleMessage(const QDBusMessage& message, const QDBusConnec
         Activate();
         return true;
     }
-    if (member == QLatin1String("SecondaryActivate")) {
+    if (member == QLatin1String("SecondaryActivate") ||
+        member == QLatin1String("XAyatanaSecondaryActivate")) {
         m_bus.send(message.createReply());
         Act(KIconAction::kSecondaryActivate);
         return true;
@@ -387,7 +403,7 @@ bool KQtStatusItem::handleMessage(const QDBusMessage& message, const QDBusConnec
         m_bus.send(message.createReply());
         return true;
     }
-    return false;
+    return KQtAnswerUnknownMethod(m_bus, message);
 }
 
 QString KQtStatusItem::introspect(const QString&) const {
@@ -415,6 +431,8 @@ QString KQtStatusItem::introspect(const QString&) const {
         "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
         "<method name=\"SecondaryActivate\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
         "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>"
+        "<method name=\"XAyatanaSecondaryActivate\"><arg name=\"timestamp\" type=\"u\" "
+        "direction=\"in\"/></method>"
         "<method name=\"Scroll\"><arg name=\"delta\" type=\"i\" direction=\"in\"/>"
         "<arg name=\"orientation\" type=\"s\" direction=\"in\"/></method>"
         "<signal name=\"NewTitle\"/><signal name=\"NewIcon\"/><signal name=\"NewAttentionIcon\"/>"

@@ -4,17 +4,19 @@
 // KQtDbusMenu). What the host reports becomes an action on the icon, as a
 // click on a docked icon would: its request to show the menu a context
 // request, Activate (its left click) the icon's activation, and
-// SecondaryActivate (its middle click) the secondary one.
+// SecondaryActivate (its middle click; XAyatanaSecondaryActivate, which
+// some hosts try first, is the same) the secondary one. A method the item
+// does not have is answered UnknownMethod, on which hosts fall back.
 //
 // A host reports every click of a double click as one Activate; those that
 // come within the desktop's double-click interval of the one before count
 // once, so one double click opens one About box.
 //
 // ContextMenu (a host asking the item to show a menu of its own) opens the
-// desktop's own popup on X11, where a popup stands where it is put; while
-// it is open, the exported menu is that popup. A Wayland client cannot put
-// a popup by a panel's icon (it would be a toplevel window of its own), so
-// there the call is refused and the host is pointed at the menu it can draw.
+// desktop's own popup on X11, where a popup stands where it is put (at the
+// point the host gives); while it is open, the exported menu is that popup. A Wayland client cannot
+// put a popup by a panel's icon (it would be a toplevel window of its own), so there the call is
+// refused and the host is pointed at the menu it can draw.
 #pragma once
 
 #include "platform/desktop/desktop.h"
@@ -62,8 +64,16 @@ public:
     void Notify(const KBalloonView& balloon);
 
     // A popup the platform shows: true when the host draws it from the
-    // item's menu, false when the desktop is to show its own.
-    bool Present(KDesktopToken token, const KPopupRequest& request);
+    // item's menu, false when the desktop is to show its own, at `at`,
+    // which is where the host asked for it if it did.
+    bool Present(KDesktopToken token, const KPopupRequest& request, POINT& at);
+    // The program's menus changed: a host that holds the menu hears of it.
+    void MenusChanged();
+    // The popup the desktop shows itself for the host closes (the host is
+    // gone).
+    void DismissOwnPopup();
+    // True while the watcher has not yet answered the item's registration.
+    bool Registering() const { return m_registering; }
     // The popup of `token` is over: the desktop answered it, or the platform
     // took it away.
     void Forget(KDesktopToken token);
@@ -92,6 +102,8 @@ private:
     QString m_tip;
     std::unique_ptr<KQtDbusMenu> m_menu;
     bool m_ownPopupWanted = false; // ContextMenu asked for the desktop's own popup
+    POINT m_ownPopupAt{};          // where it asked for it
+    bool m_registering = false;
     QElapsedTimer m_lastActivate;
     bool m_published = false;
     uint m_notification = 0; // the id of the notification shown last, 0: none
