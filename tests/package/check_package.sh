@@ -115,7 +115,7 @@ wait "$kestro" || status=$?
 [ "$status" -eq 0 ] || fail "kestro ended with $status: $(cat "$work/kestro.log")"
 # With no session bus it started none (the message-bus library's autolaunch).
 for pid in $(pgrep -x dbus-launch; pgrep -x dbus-daemon); do
-    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"; then
+    if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qx "XDG_CONFIG_HOME=$XDG_CONFIG_HOME"; then
         kill "$pid"
         fail "kestro left a session bus running (process $pid)"
     fi
